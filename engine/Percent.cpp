@@ -1,0 +1,136 @@
+#include <cfenv>
+#include <cmath>
+#include <limits>
+
+#include "Engine.h"
+#include "platform/SysUtils.h"
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GLIBC__)
+#include <fpu_control.h>
+#define PROBLAB_X87_CONTROL 1
+#endif
+
+namespace engine {
+namespace {
+
+using u128 = unsigned __int128;
+constexpr u128 kTwo64 = u128(1) << 64;
+constexpr std::uint64_t kTwo63 = std::uint64_t(1) << 63;
+
+int BitLength(u128 v) {
+    int n = 0;
+    while (v != 0) {
+        v >>= 1;
+        ++n;
+    }
+    return n;
+}
+
+// A positive number m * 2^-shift with 2^63 <= m < 2^64: a 64-bit significand.
+struct Extended {
+    std::uint64_t m;
+    int shift;
+};
+
+// a / b rounded to a 64-bit significand, ties to even; a and b positive.
+Extended Quotient(std::uint64_t a, std::uint64_t b) {
+    int shift = 63 + BitLength(b) - BitLength(a);
+    u128 q = (u128(a) << shift) / b;
+    if (q >= kTwo64) {
+        --shift;
+    } else if (q < kTwo63) {
+        ++shift;
+    }
+    const u128 num = u128(a) << shift;
+    q = num / b;
+    const u128 twiceRem = (num % b) * 2;
+    if (twiceRem > b || (twiceRem == b && (q & 1) != 0)) ++q;
+    if (q == kTwo64) {
+        q = kTwo63;
+        --shift;
+    }
+    return {static_cast<std::uint64_t>(q), shift};
+}
+
+// x * 100 rounded to a 64-bit significand, ties to even.
+Extended TimesHundred(Extended x) {
+    const u128 product = u128(x.m) * 100u;
+    const int drop = BitLength(product) - 64;
+    u128 q = product >> drop;
+    const u128 rest = product & ((u128(1) << drop) - 1);
+    const u128 half = u128(1) << (drop - 1);
+    if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+    int shift = x.shift - drop;
+    if (q == kTwo64) {
+        q = kTwo63;
+        --shift;
+    }
+    return {static_cast<std::uint64_t>(q), shift};
+}
+
+// To the nearest whole number, ties to even. Every quotient of 32-bit integers times 100 lies
+// below 2^38, so the significand always has a fraction part (shift > 0).
+std::uint64_t ToWhole(Extended x) {
+    if (x.shift > 64) return 0;  // below one half
+    if (x.shift == 64) return x.m > kTwo63 ? 1 : 0;
+    const std::uint64_t whole = x.m >> x.shift;
+    const std::uint64_t rest = x.m & ((std::uint64_t(1) << x.shift) - 1);
+    const std::uint64_t half = std::uint64_t(1) << (x.shift - 1);
+    return (rest > half || (rest == half && (whole & 1) != 0)) ? whole + 1 : whole;
+}
+
+void CheckDivisor(std::int32_t hits, std::int32_t trials) {
+    if (trials != 0) return;
+    if (hits == 0) throw EInvalidOp("Invalid floating point operation");
+    throw EZeroDivide("Floating point division by zero");
+}
+
+// Values beyond 32 bits (only for hits far above trials) keep their low 32 bits, as an
+// integer conversion of the rounded value does.
+std::int32_t Low32(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
+
+}  // namespace
+
+std::int32_t HitPercentExact(std::int32_t hits, std::int32_t trials) {
+    CheckDivisor(hits, trials);
+    if (hits == 0) return 0;  // 0 over a negative count is a negative zero, shown as 0
+    const bool negative = (hits < 0) != (trials < 0);
+    const std::uint64_t a = hits < 0 ? 0u - static_cast<std::uint64_t>(std::int64_t(hits)) : std::uint64_t(hits);
+    const std::uint64_t b = trials < 0 ? 0u - static_cast<std::uint64_t>(std::int64_t(trials)) : std::uint64_t(trials);
+    const auto whole = static_cast<std::int64_t>(ToWhole(TimesHundred(Quotient(a, b))));
+    return Low32(negative ? -whole : whole);
+}
+
+bool HasExtendedDouble() { return std::numeric_limits<long double>::digits == 64; }
+
+std::int32_t HitPercentExtended(std::int32_t hits, std::int32_t trials) {
+    CheckDivisor(hits, trials);
+    // Whatever the caller's floating-point state, compute with round-to-nearest and full
+    // precision, and hand back the flags and modes exactly as they were.
+    std::fenv_t saved;
+    std::feholdexcept(&saved);
+    std::fesetround(FE_TONEAREST);
+#ifdef PROBLAB_X87_CONTROL
+    fpu_control_t control;
+    _FPU_GETCW(control);
+    const fpu_control_t extended = static_cast<fpu_control_t>((control & ~_FPU_EXTENDED) | _FPU_EXTENDED);
+    _FPU_SETCW(extended);
+#endif
+    const long double q = static_cast<long double>(hits) / static_cast<long double>(trials);
+    const long double p = q * 100.0L;
+    const long long whole = std::llrint(p);
+#ifdef PROBLAB_X87_CONTROL
+    _FPU_SETCW(control);
+#endif
+    std::fesetenv(&saved);
+    return Low32(whole);
+}
+
+std::int32_t HitPercent(std::int32_t hits, std::int32_t trials) {
+    if constexpr (std::numeric_limits<long double>::digits == 64)
+        return HitPercentExtended(hits, trials);
+    else
+        return HitPercentExact(hits, trials);
+}
+
+}  // namespace engine

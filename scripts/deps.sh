@@ -1,0 +1,36 @@
+# Installs the Debian packages that problab needs, as root or through sudo. Sourced by run.sh
+# and test.sh; it installs only what is missing and says what it installs.
+
+# Building the program and running it.
+PROBLAB_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config
+  qt6-base-dev qt6-charts-dev qt6-multimedia-dev libqt6multimediawidgets6 libgl-dev
+  qt6-qpa-plugins ffmpeg fonts-wine)
+# Everything the tests and benchmarks use besides.
+PROBLAB_TEST_PACKAGES=(libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick openbox
+  desktop-file-utils appstream dpkg-dev file)
+
+problab_install_packages() {
+    local missing=() pkg
+    for pkg in "$@"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "problab: installing Debian packages: ${missing[*]}"
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        if command -v sudo >/dev/null 2>&1; then
+            sudo=(sudo)
+        else
+            echo "problab: these packages are missing and neither root nor sudo is available: ${missing[*]}" >&2
+            return 1
+        fi
+    fi
+    if ! "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"; then
+        echo "problab: apt-get install failed; updating the package lists and trying once more" >&2
+        "${sudo[@]}" apt-get update -q &&
+            "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}" || {
+            echo "problab: could not install: ${missing[*]}" >&2
+            return 1
+        }
+    fi
+}
