@@ -25,10 +25,11 @@ void DefaultRun(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(CountPlain, coin, 2)->Arg(100000000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(CountPlain, die, 6)->Arg(100000000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(CountFast, coin, 2)->Arg(100000000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(CountFast, die, 6)->Arg(100000000)->Unit(benchmark::kMillisecond);
+// 10^8 draws, and the largest count a field accepts.
+BENCHMARK_CAPTURE(CountPlain, coin, 2)->Arg(100000000)->Arg(2147483647)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CountPlain, die, 6)->Arg(100000000)->Arg(2147483647)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CountFast, coin, 2)->Arg(100000000)->Arg(2147483647)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CountFast, die, 6)->Arg(100000000)->Arg(2147483647)->Unit(benchmark::kMillisecond);
 BENCHMARK(DefaultRun)->Unit(benchmark::kNanosecond);
 
 BENCHMARK_MAIN();

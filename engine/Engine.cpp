@@ -1,10 +1,9 @@
 #include "Engine.h"
 
+#include "Generator.h"
+
 namespace engine {
 namespace {
-
-constexpr std::uint32_t kMultiplier = 134775813u;  // 0x08088405
-constexpr std::uint32_t kIncrement = 1u;
 
 std::uint32_t g_seed = 0;
 Clock g_clock = SystemClock();
@@ -21,7 +20,7 @@ void SeedFromClock() {
 }
 
 std::int32_t DrawOutcome(std::int32_t n) {
-    g_seed = g_seed * kMultiplier + kIncrement;
+    g_seed = Step(g_seed);
     const std::uint32_t r = static_cast<std::uint32_t>(
         (static_cast<std::uint64_t>(g_seed) * static_cast<std::uint32_t>(n)) >> 32);
     return static_cast<std::int32_t>(r + 1u);
@@ -32,10 +31,6 @@ std::int32_t CountDrawsPlain(std::int32_t n, std::int32_t k, std::int32_t trials
     for (std::int32_t i = 0; i < trials; ++i)
         if (DrawOutcome(n) == k) ++hits;
     return hits;
-}
-
-std::int32_t CountDraws(std::int32_t n, std::int32_t k, std::int32_t trials) {
-    return CountDrawsPlain(n, k, trials);
 }
 
 // Seeded once per experiment, not before every draw: draws that read the clock one after
