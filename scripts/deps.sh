@@ -2,11 +2,15 @@
 # and test.sh; it installs only what is missing and says what it installs.
 
 # Building the program and running it.
+# Qt Multimedia plays the videos through GStreamer: ASF comes from plugins-ugly, the Windows
+# Media decoder from gstreamer1.0-libav. fonts-wine brings the Tahoma the windows are laid
+# out for.
 PROBLAB_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-charts-dev qt6-multimedia-dev libqt6multimediawidgets6 libgl-dev
-  qt6-qpa-plugins ffmpeg fonts-wine)
+  qt6-base-dev qt6-charts-dev qt6-multimedia-dev qt6-svg-dev libgl-dev qt6-qpa-plugins
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
+  fonts-wine)
 # Everything the tests and benchmarks use besides.
-PROBLAB_TEST_PACKAGES=(libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick openbox
+PROBLAB_TEST_PACKAGES=(libbenchmark-dev ffmpeg xvfb xauth xdotool x11-utils imagemagick openbox
   desktop-file-utils appstream dpkg-dev file)
 
 problab_install_packages() {

@@ -7,11 +7,7 @@ problab_install_packages "${PROBLAB_BUILD_PACKAGES[@]}"
 build=${PROBLAB_BUILD_DIR:-$root/build}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DPROBLAB_BUILD_TESTS=OFF -DPROBLAB_BUILD_BENCH=OFF
-cmake --build "$build" -j "$(nproc)"
-if [ ! -x "$build/app/problab" ]; then
-    echo "problab: the windows come next; the engine is built."
-    exit 0
-fi
+cmake --build "$build" -j "$(nproc)" --target problab
 # The program finds its videos in the folder it is started from.
 cd "$build/app"
 exec ./problab

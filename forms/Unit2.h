@@ -1,0 +1,14 @@
+// The coin dialog: chooses heads or tails as the counted outcome.
+#pragma once
+
+#include "platform/Controls.h"
+#include "platform/Forms.h"
+#include "ui_Unit2.h"
+
+class TForm2 : public TForm, public Ui::TForm2 {
+    Q_OBJECT
+public:
+    TForm2();
+};
+
+extern TForm2* Form2;

@@ -1,0 +1,140 @@
+// The controls the windows are made of, each a thin layer over its Qt widget with the names
+// the program's code uses.
+#pragma once
+
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStringList>
+#include <QWidget>
+#include <cstdint>
+
+class TForm;
+
+// 0x00BBGGRR, as colours are stored.
+using TColor = std::uint32_t;
+QColor ToQColor(TColor color);
+// The named colours the window descriptions use: clRed, clBlue, clWhite, clBlack.
+TColor ColorFromName(const QString& name);
+
+// What a form tells each of its components once its description has been read.
+class TComponent {
+public:
+    virtual ~TComponent() = default;
+    // References to other components, stored by name, are resolved first ...
+    virtual void ResolveReferences(TForm* /*owner*/) {}
+    // ... then every component is told it is loaded.
+    virtual void Loaded() {}
+};
+
+class TLabel : public QLabel, public TComponent {
+    Q_OBJECT
+    Q_PROPERTY(bool AutoSize READ AutoSize WRITE SetAutoSize)
+public:
+    explicit TLabel(QWidget* parent = nullptr);
+    QString Caption() const { return text(); }
+    void SetCaption(const QString& caption);
+    bool AutoSize() const { return autoSize_; }
+    void SetAutoSize(bool on) { autoSize_ = on; }
+    void Loaded() override;
+
+private:
+    bool autoSize_ = true;
+};
+
+class TEdit : public QLineEdit, public TComponent {
+    Q_OBJECT
+public:
+    explicit TEdit(QWidget* parent = nullptr);
+    QString Text() const { return text(); }
+    void SetText(const QString& value) { setText(value); }
+};
+
+class TMemo;
+// The lines of a memo; every line added ends with a line break, as a text file's would.
+class TMemoLines {
+public:
+    explicit TMemoLines(TMemo* memo) : memo_(memo) {}
+    void Clear();
+    void Add(const QString& line);
+    int Count() const { return int(Strings().size()); }
+    QStringList Strings() const;
+    QString operator[](int index) const { return Strings().value(index); }
+
+private:
+    TMemo* memo_;
+};
+
+class TMemo : public QPlainTextEdit, public TComponent {
+    Q_OBJECT
+    Q_PROPERTY(QString Color READ Color WRITE SetColor)
+public:
+    explicit TMemo(QWidget* parent = nullptr);
+    TMemoLines* Lines() { return &lines_; }
+    void Clear() { clear(); }
+    QString Text() const { return toPlainText(); }
+    QString Color() const { return color_; }
+    void SetColor(const QString& color);
+
+private:
+    TMemoLines lines_{this};
+    QString color_;
+};
+
+// A push button: clicked with the mouse, or with Space or Enter while it has the focus.
+class TButton : public QPushButton, public TComponent {
+    Q_OBJECT
+    Q_PROPERTY(QString Hint READ Hint WRITE SetHint)
+    Q_PROPERTY(bool ShowHint READ ShowHint WRITE SetShowHint)
+public:
+    explicit TButton(QWidget* parent = nullptr);
+    QString Caption() const { return text(); }
+    QString Hint() const { return hint_; }
+    void SetHint(const QString& hint);
+    // Off unless set: the window's own setting, which is off, decides.
+    bool ShowHint() const { return showHint_; }
+    void SetShowHint(bool on);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QString hint_;
+    bool showHint_ = false;
+};
+
+class TBitBtn : public TButton {
+    Q_OBJECT
+public:
+    using TButton::TButton;
+};
+
+// A plain area. As a player's display it shows the video's current picture, kept in
+// proportion and centred; it keeps the last picture until the device is closed.
+class TPanel : public QWidget, public TComponent {
+    Q_OBJECT
+public:
+    explicit TPanel(QWidget* parent = nullptr);
+    void ShowVideoFrame(const QImage& frame);
+    void ClearVideo();
+    const QImage& VideoFrame() const { return frame_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage frame_;
+};
+
+// A group of buttons without items and without a frame: a tab stop that paints its whole
+// area in the window's colour.
+class TButtonGroup : public QWidget, public TComponent {
+    Q_OBJECT
+public:
+    explicit TButtonGroup(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};

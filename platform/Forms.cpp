@@ -1,0 +1,191 @@
+#include "platform/Forms.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QMenuBar>
+#include <QMessageBox>
+
+#include "platform/Controls.h"
+
+TApplication* Application = nullptr;
+
+namespace {
+
+// Debian's fonts-wine puts a Tahoma that matches the designed metrics outside fontconfig's
+// folders; without it the windows fall back to the system's sans font.
+void RegisterTahoma() {
+    for (const char* file : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
+        if (QFileInfo::exists(file)) QFontDatabase::addApplicationFont(file);
+}
+
+}  // namespace
+
+TApplication::TApplication(int& argc, char** argv) {
+    // The video backend that decodes Windows Media in this Qt release; a user's own choice stays.
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    if (QCoreApplication::instance() == nullptr) app_ = std::make_unique<QApplication>(argc, argv);
+    Application = this;
+    title_ = TitleFromFileName(QCoreApplication::applicationFilePath());
+    RegisterTahoma();
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QString(":/problab/icons/%1/problab.png").arg(size), QSize(size, size));
+    if (!icon.isNull()) QApplication::setWindowIcon(icon);
+    // The main window decides when the program ends, not the last visible window.
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+TApplication::~TApplication() {
+    // The last created first, as their owner destroys them.
+    while (!forms_.empty()) forms_.pop_back();
+    if (Application == this) Application = nullptr;
+}
+
+QString TApplication::TitleFromFileName(const QString& path) {
+    QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.indexOf('.');
+    if (dot >= 0) name.truncate(dot);
+    return name.left(1) + name.mid(1).toLower();
+}
+
+int TApplication::Run() {
+    if (mainForm_ == nullptr) return 0;
+    mainForm_->show();
+    return QApplication::exec();
+}
+
+void TApplication::Terminate() { QCoreApplication::quit(); }
+
+void TApplication::RunHandler(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const Exception& e) {
+        HandleException(e);
+    } catch (const std::exception& e) {
+        // Qt's event code must never see an exception, whatever its kind.
+        HandleException(Exception(e.what()));
+    }
+}
+
+QString TApplication::ExceptionBoxText(const Exception& e) {
+    QString text = QString::fromStdString(e.Message());
+    if (!text.isEmpty() && text.back().unicode() > '.') text += '.';
+    return text;
+}
+
+void TApplication::HandleException(const Exception& e) {
+    if (dynamic_cast<const EAbort*>(&e) != nullptr) return;
+    Show({Title(), ExceptionBoxText(e)});
+}
+
+QString TApplication::StartupFailureText(const Exception& e, const QString& moduleName) {
+    const QString message = QString::fromStdString(e.Message());
+    const QString offset = QString("%1").arg(qulonglong(e.ExceptOffset()), 8, 16, QChar('0')).toUpper();
+    return QString("Exception %1 in module %2 at %3.\r\n%4%5\r\n")
+        .arg(QString::fromLatin1(e.ClassName()), moduleName, offset, message,
+             !message.isEmpty() && !message.endsWith('.') ? QString(".") : QString());
+}
+
+void TApplication::ShowStartupFailure(const Exception& e) {
+    Show({"Application Error", StartupFailureText(e, QFileInfo(QCoreApplication::applicationFilePath()).fileName())});
+}
+
+void TApplication::Show(const TMessageBox& box) {
+    if (boxHook_) {
+        boxHook_(box);
+        return;
+    }
+    QMessageBox message(box.StopIcon ? QMessageBox::Critical : QMessageBox::NoIcon, box.Title, box.Text,
+                        QMessageBox::Ok);
+    message.setWindowModality(Qt::ApplicationModal);
+    message.exec();
+}
+
+TForm::TForm(QWidget* parent) : QMainWindow(parent, Qt::Window) {}
+
+TForm::~TForm() = default;
+
+void TForm::SetVisible(bool visible) {
+    // Showing a window that is already visible neither raises nor activates it.
+    if (visible == isVisible()) return;
+    setVisible(visible);
+    if (visible) activateWindow();
+}
+
+void TForm::Repaint() { repaint(); }
+
+int TForm::ClientWidth() const { return centralWidget() ? centralWidget()->width() : width(); }
+int TForm::ClientHeight() const { return centralWidget() ? centralWidget()->height() : height(); }
+
+void TForm::Loaded() {
+    QWidget* client = centralWidget();
+    const auto controls = findChildren<QWidget*>();
+
+    // Fonts are stored by pixel height, as designed for a 96 dpi screen.
+    for (QWidget* w : QList<QWidget*>{this} + controls) {
+        const QVariant height = w->property("FontHeight");
+        if (!height.isValid()) continue;
+        QFont font = w->font();
+        font.setPixelSize(std::abs(height.toInt()));
+        w->setFont(font);
+    }
+    for (QWidget* w : controls) {
+        const QString color = w->property("FontColor").toString();
+        if (color.isEmpty()) continue;
+        QPalette palette = w->palette();
+        palette.setColor(QPalette::WindowText, ToQColor(ColorFromName(color)));
+        w->setPalette(palette);
+    }
+
+    for (QWidget* w : controls)
+        if (auto* component = dynamic_cast<TComponent*>(w)) component->ResolveReferences(this);
+
+    designClient_ = QSize(property("ClientWidth").toInt(), property("ClientHeight").toInt());
+    if (!designClient_.isEmpty()) {
+        const int menuHeight = menuWidget() != nullptr ? menuWidget()->sizeHint().height() : 0;
+        if (client != nullptr) client->resize(designClient_);
+        resize(designClient_.width(), designClient_.height() + menuHeight);
+    }
+    if (client != nullptr) {
+        for (QWidget* w : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const QString anchors = w->property("Anchors").toString();
+            if (anchors.isEmpty()) continue;
+            anchored_.push_back({w, w->geometry(), anchors.contains("akLeft"), anchors.contains("akTop"),
+                                 anchors.contains("akRight"), anchors.contains("akBottom")});
+        }
+        client->installEventFilter(this);
+    }
+
+    for (QWidget* w : controls)
+        if (auto* component = dynamic_cast<TComponent*>(w)) component->Loaded();
+}
+
+void TForm::RunCreate(const std::function<void()>& handler) { Application->RunHandler(handler); }
+
+void TForm::ApplyAnchors() {
+    const QSize client = centralWidget()->size();
+    const int dw = client.width() - designClient_.width();
+    const int dh = client.height() - designClient_.height();
+    for (const Anchored& a : anchored_) {
+        if (a.control.isNull()) continue;
+        QRect r = a.design;
+        // Anchored on both sides: the control stretches; on the far side only: it moves.
+        if (a.right && a.left) r.setWidth(std::max(0, r.width() + dw));
+        else if (a.right) r.moveLeft(r.left() + dw);
+        if (a.bottom && a.top) r.setHeight(std::max(0, r.height() + dh));
+        else if (a.bottom) r.moveTop(r.top() + dh);
+        a.control->setGeometry(r);
+    }
+}
+
+bool TForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == centralWidget() && event->type() == QEvent::Resize && !designClient_.isEmpty()) ApplyAnchors();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm::closeEvent(QCloseEvent* event) {
+    event->accept();  // no window asks before it closes
+    if (Application != nullptr && Application->MainForm() == this) Application->Terminate();
+}

@@ -1,0 +1,138 @@
+// The application object and the form class: how the program's windows are created, shown,
+// closed and destroyed, and the one place where every handler's failure is reported.
+#pragma once
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QMainWindow>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/SysUtils.h"
+
+using TObject = QObject;
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+class TForm;
+
+// A box the application shows: tests read it through TApplication::SetMessageBoxHook instead
+// of having it block them.
+struct TMessageBox {
+    QString Title;
+    QString Text;
+    bool StopIcon = true;
+    bool OwnerLess = true;
+};
+
+class TApplication : public QObject {
+    Q_OBJECT
+public:
+    TApplication(int& argc, char** argv);
+    ~TApplication() override;
+
+    // The program file's name without its folder, cut at its first dot, every character after
+    // the first in lower case.
+    QString Title() const { return title_; }
+    static QString TitleFromFileName(const QString& path);
+
+    // Creates a form, owned by the application; the first one created is the main form.
+    // A failure while the form is built leaves `reference` null and rises to the caller.
+    template <class Form>
+    void CreateForm(Form*& reference) {
+        reference = nullptr;
+        auto form = std::make_unique<Form>();
+        reference = form.get();
+        if (mainForm_ == nullptr) mainForm_ = reference;
+        forms_.push_back(std::move(form));
+    }
+    TForm* MainForm() const { return mainForm_; }
+
+    // Shows the main form and runs the message loop until the main form is closed.
+    int Run();
+    void Terminate();
+
+    // Runs a handler; an exception it raises is reported and goes no further.
+    void RunHandler(const std::function<void()>& handler);
+    // EAbort is dropped; any other exception is shown with its message.
+    void HandleException(const Exception& e);
+    static QString ExceptionBoxText(const Exception& e);
+
+    // The last-chance report of a failure during start-up: an owner-less box titled
+    // "Application Error".
+    void ShowStartupFailure(const Exception& e);
+    static QString StartupFailureText(const Exception& e, const QString& moduleName);
+
+    void SetMessageBoxHook(std::function<void(const TMessageBox&)> hook) { boxHook_ = std::move(hook); }
+
+private:
+    void Show(const TMessageBox& box);
+
+    std::unique_ptr<QApplication> app_;
+    QString title_;
+    TForm* mainForm_ = nullptr;
+    std::vector<std::unique_ptr<TForm>> forms_;
+    std::function<void(const TMessageBox&)> boxHook_;
+};
+
+extern TApplication* Application;
+
+inline std::int32_t StrToInt(const QString& text) { return StrToInt(text.toStdString()); }
+inline QString IntToStr(std::int32_t value) { return QString::number(value); }
+
+// A window built from its description. After setupUi the form calls Loaded(): references
+// between components are resolved, the client area takes its designed size, anchors are
+// recorded, and each component gets its loaded notification (a label fits its text, a
+// player opens its file).
+class TForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm(QWidget* parent = nullptr);
+    ~TForm() override;
+
+    bool Visible() const { return isVisible(); }
+    void SetVisible(bool visible);
+    // Hides a secondary window; ends the program for the main one.
+    void Close() { close(); }
+    // Invalidates the window and paints it before returning.
+    void Repaint();
+
+    int ClientWidth() const;
+    int ClientHeight() const;
+
+protected:
+    void Loaded();
+    // The creation event, run through the application's failure reporting.
+    void RunCreate(const std::function<void()>& handler);
+
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Anchored {
+        QPointer<QWidget> control;
+        QRect design;
+        bool left, top, right, bottom;
+    };
+    void ApplyAnchors();
+
+    QSize designClient_;
+    std::vector<Anchored> anchored_;
+};
+
+// Connects a click (mouse, Space or Enter on a button; mouse or keyboard on a menu item) to a
+// handler of the form, through the application's failure reporting.
+template <class Form>
+void SetOnClick(QAbstractButton* button, Form* form, void (Form::*handler)(TObject*)) {
+    QObject::connect(button, &QAbstractButton::clicked, form,
+                     [=] { Application->RunHandler([=] { (form->*handler)(button); }); });
+}
+template <class Form>
+void SetOnClick(QAction* item, Form* form, void (Form::*handler)(TObject*)) {
+    QObject::connect(item, &QAction::triggered, form,
+                     [=] { Application->RunHandler([=] { (form->*handler)(item); }); });
+}

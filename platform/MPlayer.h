@@ -1,0 +1,74 @@
+// The media player: opens one video file at a time and plays it in a display panel. The
+// window never shows the player itself; the program drives it by its settings and commands.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+#include "platform/Controls.h"
+#include "platform/Forms.h"
+
+class QMediaPlayer;
+class QVideoSink;
+
+class TMediaPlayer : public QWidget, public TComponent {
+    Q_OBJECT
+    Q_PROPERTY(QString FileName READ FileName WRITE SetFileName)
+    Q_PROPERTY(bool AutoOpen READ AutoOpen WRITE SetAutoOpen)
+    Q_PROPERTY(bool Shareable READ Shareable WRITE SetShareable)
+    Q_PROPERTY(QString Display READ DisplayReference WRITE SetDisplayReference)
+public:
+    explicit TMediaPlayer(QWidget* parent = nullptr);
+    ~TMediaPlayer() override;
+
+    // A plain setting: the next Open uses it.
+    QString FileName() const { return fileName_; }
+    void SetFileName(const QString& name) { fileName_ = name; }
+    bool AutoOpen() const { return autoOpen_; }
+    void SetAutoOpen(bool on) { autoOpen_ = on; }
+    bool Shareable() const { return shareable_; }
+    void SetShareable(bool on) { shareable_ = on; }
+    QWidget* Display() const { return display_; }
+    void SetDisplay(QWidget* display) { display_ = display; }
+
+    // Apply to the next command only, which clears them.
+    void SetWait(bool wait) { pendingWait_ = wait; }
+    void SetNotify(bool notify) { pendingNotify_ = notify; }
+
+    // Closes an open device, then opens FileName (relative names are looked up in the working
+    // directory). Unless told not to wait, returns only once the file is open or has failed;
+    // meanwhile no user input is handled. Failures throw EMCIDeviceError.
+    void Open();
+    // Starts playing from the beginning and returns at once.
+    void Play();
+    void Close();
+
+    bool IsOpen() const { return device_ != nullptr; }
+    bool IsPlaying() const;
+    bool HasVideo() const;
+    // Runs when a command that asked for notification has completed.
+    TNotifyEvent OnNotify;
+
+    void ResolveReferences(TForm* owner) override;
+    void Loaded() override;
+
+private:
+    struct Device;
+    bool TakeWait(bool byDefault);
+    bool TakeNotify(bool byDefault);
+    void AttachDisplay();
+    void Notify();
+    [[noreturn]] void Refuse(int error);
+
+    QString fileName_;
+    bool autoOpen_ = false;
+    bool shareable_ = false;
+    QString displayReference_;
+    QString DisplayReference() const { return displayReference_; }
+    void SetDisplayReference(const QString& name) { displayReference_ = name; }
+    QPointer<QWidget> display_;
+    std::optional<bool> pendingWait_, pendingNotify_;
+    std::unique_ptr<Device> device_;
+};
