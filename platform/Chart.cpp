@@ -96,7 +96,7 @@ void TChart::SeriesChanged() {
 
 QPointF TChart::BarTop(int i) const {
     const QPointF scene = chart()->mapToScene(chart()->mapToPosition(QPointF(i, series_->YValue(i)), bars_));
-    return mapFromScene(scene);
+    return viewportTransform().map(scene);
 }
 
 QRectF TChart::MarkRect(int i) const { return i >= 0 && i < int(markRects_.size()) ? markRects_[i] : QRectF(); }
@@ -142,6 +142,6 @@ void TChart::PlaceMarks() {
             item->setZValue(10);
             overlay_.push_back(item);
         }
-        markRects_.back() = mapFromScene(c->mapToScene(box)).boundingRect();
+        markRects_.back() = viewportTransform().map(c->mapToScene(box)).boundingRect();
     }
 }

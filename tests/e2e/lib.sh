@@ -1,0 +1,96 @@
+# Helpers for driving the real program in a real X server, as a person would: xdotool to
+# click and type, ImageMagick's import to look. Sourced by the e2e scripts, which run under
+# xvfb-run with DISPLAY set.
+set -euo pipefail
+
+PROBLAB=${1:?usage: $0 PROBLAB_BINARY VIDEO_DIR SHOT_DIR}
+VIDEOS=${2:?}
+SHOTS=${3:?}
+mkdir -p "$SHOTS"
+WORK=$(mktemp -d)
+PROGRAM_PID=
+WM_PID=
+
+cleanup() {
+    [ -n "$PROGRAM_PID" ] && pkill -P "$PROGRAM_PID" 2>/dev/null || true
+    [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null || true
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    import -window root "$SHOTS/failure-$(date +%s).png" 2>/dev/null || true
+    exit 1
+}
+
+start_wm() {
+    openbox >"$WORK/openbox.log" 2>&1 &
+    WM_PID=$!
+    for _ in $(seq 50); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        sleep 0.1
+    done
+    fail "openbox did not start"
+}
+
+# start_program DIR: runs the program with DIR as its working directory.
+start_program() {
+    rm -f "$WORK/exit"
+    (
+        cd "$1"
+        code=0
+        "$PROBLAB" || code=$?
+        echo "$code" >"$WORK/exit"
+    ) >"$WORK/program.log" 2>&1 &
+    PROGRAM_PID=$!
+}
+
+# wait_window TITLE: prints the id of the visible window with exactly that title.
+wait_window() {
+    local id
+    for _ in $(seq 100); do
+        for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
+            echo "$id"
+            return 0
+        done
+        sleep 0.1
+    done
+    fail "no window titled '$1'"
+}
+
+# Returns once the program has ended and prints its exit code.
+wait_exit() {
+    for _ in $(seq 100); do
+        [ -s "$WORK/exit" ] && break
+        sleep 0.1
+    done
+    [ -s "$WORK/exit" ] || fail "the program did not end"
+    cat "$WORK/exit"
+}
+
+# Height of the menu bar above the client area: the window is the client area's 335 rows plus it.
+menu_height() {
+    local h
+    h=$(xwininfo -id "$1" | awk '/Height:/ {print $2}')
+    echo $((h - 335))
+}
+
+# click WINDOW X Y, in client-area coordinates of the main window (below its menu bar).
+click() {
+    xdotool mousemove --window "$1" "$2" $(($3 + MENU)) click 1
+}
+
+shot() { import -window "$1" "$SHOTS/$2.png"; }
+
+# count_colour PNG GEOMETRY '#RRGGBB': pixels of exactly that colour inside the crop.
+count_colour() {
+    convert "$1" -crop "$2" +repage txt:- | grep -ci "$3" || true
+}
+
+# Different pixels between the same crop of two screenshots.
+changed_pixels() {
+    convert "$1" -crop "$3" +repage "$WORK/a.png"
+    convert "$2" -crop "$3" +repage "$WORK/b.png"
+    compare -metric AE "$WORK/a.png" "$WORK/b.png" null: 2>&1 | sed 's/[^0-9].*//' || true
+}

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The main window: appears with its title, runs an experiment with the coin video playing in
+# the panel, ends with exit code 0 when closed; without the coin video only the start-up
+# failure box appears and the exit code is 1.
+. "$(dirname "$0")/lib.sh"
+
+start_wm
+run="$WORK/run"
+mkdir -p "$run"
+cp "$VIDEOS/Руб.wmv" "$VIDEOS/Куб.wmv" "$run/"
+
+start_program "$run"
+W=$(wait_window "Опыты по теории вероятности")
+MENU=$(menu_height "$W")
+[ "$MENU" -ge 10 ] && [ "$MENU" -le 40 ] || fail "unexpected menu bar height $MENU"
+sleep 0.5
+shot "$W" start
+
+# Type a longer first experiment, so that both bars have a body to see.
+click "$W" 242 75
+xdotool key ctrl+a
+xdotool type --delay 30 "1000"
+click "$W" 394 77
+sleep 0.4
+shot "$W" run-a
+sleep 1
+shot "$W" run-b
+
+# The uncovered middle of the video panel changes while the video plays.
+panel="100x140+70+$((MENU + 160))"
+changed=$(changed_pixels "$SHOTS/run-a.png" "$SHOTS/run-b.png" "$panel")
+[ "$changed" -gt 200 ] || fail "the video panel did not change between two screenshots ($changed pixels)"
+before=$(changed_pixels "$SHOTS/start.png" "$SHOTS/run-a.png" "$panel")
+[ "$before" -gt 200 ] || fail "nothing appeared in the video panel ($before pixels)"
+
+# The chart: a red and a green bar.
+chart="218x162+286+$((MENU + 160))"
+red=$(count_colour "$SHOTS/run-b.png" "$chart" '#FF0000')
+green=$(count_colour "$SHOTS/run-b.png" "$chart" '#01FE00')
+[ "$red" -gt 300 ] || fail "no red bar ($red pixels)"
+[ "$green" -gt 300 ] || fail "no green bar ($green pixels)"
+[ "$(count_colour "$SHOTS/start.png" "$chart" '#FF0000')" -lt 50 ] || fail "a red bar before the run"
+
+xdotool windowactivate --sync "$W" key --clearmodifiers alt+F4
+code=$(wait_exit)
+[ "$code" = 0 ] || fail "exit code $code after closing the main window"
+
+# Without the coin video: the start-up failure box and nothing else.
+empty="$WORK/empty"
+mkdir -p "$empty"
+start_program "$empty"
+B=$(wait_window "Application Error")
+sleep 0.5
+shot "$B" startup-failure
+[ -z "$(xdotool search --onlyvisible --name '^Опыты по теории вероятности$' 2>/dev/null)" ] || fail "the main window appeared"
+visible=$(xdotool search --onlyvisible --name '.' 2>/dev/null | while read -r id; do
+    name=$(xdotool getwindowname "$id" 2>/dev/null || true)
+    [ -n "$name" ] && [ "$name" != "openbox" ] && echo "$name"
+done | sort -u)
+[ "$visible" = "Application Error" ] || fail "windows other than the failure box: $visible"
+xdotool windowactivate --sync "$B" key Return
+code=$(wait_exit)
+[ "$code" = 1 ] || fail "exit code $code after the start-up failure"
+echo "1 passed, 0 failed"

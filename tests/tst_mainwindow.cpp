@@ -1,0 +1,297 @@
+// The main window as a student first sees it, and what a run leaves in it.
+#include <QtTest>
+
+#include <QProcess>
+#include <QRegularExpression>
+
+#include "ProgramFixture.h"
+#include "engine/Engine.h"
+
+namespace {
+
+const QString kBannerHeads = Utf8("Опыт с монетой\nвыбрасываем орел");
+const QString kLine1 = Utf8("Вер. вып. в первом оп. = ");
+const QString kLine2 = Utf8("Вер. вып. во-втором оп. = ");
+
+void Click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+// The two zero bars of a fresh window, of a run under way and of a failed run.
+void VerifyZeroBars(TBarSeries* s) {
+    QCOMPARE(s->Count(), 2);
+    QCOMPARE(s->XValue(0), 0.0);
+    QCOMPARE(s->XValue(1), 1.0);
+    QCOMPARE(s->YValue(0), 0.0);
+    QCOMPARE(s->YValue(1), 0.0);
+    QCOMPARE(s->Label(0), Utf8("Опыт № 1"));
+    QCOMPARE(s->Label(1), Utf8("Опыт № 2"));
+    QCOMPARE(s->Color(0), 255u);
+    QCOMPARE(s->Color(1), 65025u);
+}
+
+}  // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void startState() {
+        ProgramFixture program;
+        program.Start();
+        QVERIFY(program.boxes.empty());
+        QCOMPARE(Form1->windowTitle(), Utf8("Опыты по теории вероятности"));
+        QCOMPARE(Form1->ClientWidth(), 511);
+        QCOMPARE(Form1->ClientHeight(), 335);
+        QCOMPARE(Form1->Edit1->Text(), QString("2"));
+        QCOMPARE(Form1->Edit2->Text(), QString("7"));
+        QCOMPARE(Form1->Edit3->Text(), QString("10000"));
+        QCOMPARE(Form1->Edit4->Text(), QString("1"));
+        QCOMPARE(Form1->Memo1->Text(), QString());
+        QCOMPARE(Form1->Label5->Caption(), kBannerHeads);
+        VerifyZeroBars(Form1->Series1);
+        QCOMPARE(Form1->Chart1->SeriesCount(), 1);
+        QCOMPARE(Form1->Chart1->Series(0), Form1->Series1);
+        QCOMPARE(Form1->Chart1->TitleText(), Utf8("Уровни вероятности в разных опытах"));
+        QCOMPARE(Form1->Chart1->LeftAxisMinimum(), 0.0);
+        QCOMPARE(Form1->Chart1->LeftAxisMaximum(), 100.0);
+        QVERIFY(Form1->Series1->MarksVisible);
+        QCOMPARE(Form1->Series1->MarksArrowLength, 20);
+        // Only the main window is shown; the others exist, hidden.
+        for (TForm* hidden : std::initializer_list<TForm*>{Form2, Form3, Form4}) {
+            QVERIFY(hidden != nullptr);
+            QVERIFY(!hidden->isVisible());
+        }
+        // The coin video is open, attached to the panel, and not playing.
+        QVERIFY(Form1->MediaPlayer1->IsOpen());
+        QVERIFY(Form1->MediaPlayer1->HasVideo());
+        QVERIFY(!Form1->MediaPlayer1->IsPlaying());
+        QCOMPARE(Form1->MediaPlayer1->FileName(), Utf8("Руб.wmv"));
+        QCOMPARE(Form1->MediaPlayer1->Display(), static_cast<QWidget*>(Form1->Panel1));
+        // The hint is kept but never shown.
+        QCOMPARE(Form1->Button1->Hint(), Utf8("Сделать так чтобы компьютер закидался монеткой до потери сознания..."));
+        QVERIFY(Form1->Button1->toolTip().isEmpty());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form1->Edit2));
+    }
+
+    void layout_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("Label2") << "Label2" << QRect(16, 65, 0, 13) << true;
+        QTest::newRow("Label3") << "Label3" << QRect(16, 93, 0, 13) << true;
+        QTest::newRow("Label5") << "Label5" << QRect(160, 14, 216, 54) << true;
+        QTest::newRow("Label1") << "Label1" << QRect(150, -13, 0, 13) << false;
+        QTest::newRow("Label4") << "Label4" << QRect(160, 45, 0, 13) << false;
+        QTest::newRow("Edit1") << "Edit1" << QRect(321, -16, 45, 21) << false;
+        QTest::newRow("Edit2") << "Edit2" << QRect(220, 65, 45, 21) << true;
+        QTest::newRow("Edit3") << "Edit3" << QRect(220, 93, 45, 21) << true;
+        QTest::newRow("Chart1") << "Chart1" << QRect(286, 160, 218, 162) << true;
+        QTest::newRow("Button1") << "Button1" << QRect(285, 65, 218, 25) << true;
+        QTest::newRow("Edit4") << "Edit4" << QRect(321, 11, 45, 21) << false;
+        QTest::newRow("Memo1") << "Memo1" << QRect(286, 96, 218, 58) << true;
+        QTest::newRow("MediaPlayer1") << "MediaPlayer1" << QRect(24, 360, 253, 25) << false;
+        QTest::newRow("Panel1") << "Panel1" << QRect(24, 145, 217, 168) << true;
+        QTest::newRow("ButtonGroup1") << "ButtonGroup1" << QRect(16, 128, 49, 194) << true;
+        QTest::newRow("ButtonGroup2") << "ButtonGroup2" << QRect(176, 128, 89, 193) << true;
+    }
+    void layout() {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QFETCH(bool, shown);
+        ProgramFixture program;
+        program.Start();
+        auto* control = Form1->findChild<QWidget*>(name);
+        QVERIFY(control != nullptr);
+        QCOMPARE(control->isVisible(), shown);
+        QCOMPARE(control->pos(), geometry.topLeft());
+        // Labels size themselves to their text; the others keep their designed size.
+        if (geometry.width() > 0) QCOMPARE(control->size(), geometry.size());
+    }
+
+    void labelsFitTheirText() {
+        ProgramFixture program;
+        program.Start();
+        // With the designed font the long label ends before its field begins.
+        QVERIFY2(Form1->Label3->geometry().right() < Form1->Edit3->x(), qPrintable(QString::number(Form1->Label3->width())));
+        QVERIFY(Form1->Label2->geometry().right() < Form1->Edit2->x());
+    }
+
+    void tabOrder() {
+        ProgramFixture program;
+        program.Start();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form1->Edit2));
+        const QList<QWidget*> expected = {Form1->Edit3, Form1->Button1, Form1->Memo1, Form1->ButtonGroup1,
+                                          Form1->ButtonGroup2, Form1->Edit2};
+        for (QWidget* next : expected) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+    }
+
+    void panelFollowsTheWindowSize() {
+        ProgramFixture program;
+        program.Start();
+        const QRect button = Form1->Button1->geometry(), chart = Form1->Chart1->geometry();
+        const int menu = Form1->height() - Form1->ClientHeight();
+        Form1->resize(811, 535 + menu);
+        QTRY_COMPARE(Form1->ClientWidth(), 811);
+        QCOMPARE(Form1->Panel1->geometry(), QRect(24, 145, 817 - 300, 368));
+        QCOMPARE(Form1->Button1->geometry(), button);
+        QCOMPARE(Form1->Chart1->geometry(), chart);
+        Form1->resize(200, 150 + menu);
+        QTRY_COMPARE(Form1->ClientWidth(), 200);
+        QCOMPARE(Form1->Panel1->geometry().topLeft(), QPoint(24, 145));
+        QCOMPARE(Form1->Panel1->width(), 0);
+    }
+
+    void defaultRun() {
+        ProgramFixture program;
+        program.Start();
+        Click(Form1->Button1);
+        QVERIFY(program.boxes.empty());
+        const QStringList lines = Form1->Memo1->Lines()->Strings();
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(Form1->Memo1->Text().endsWith('\n'));
+        static const QRegularExpression line1("^" + QRegularExpression::escape(kLine1) + "(0|14|29|43|57|71|86|100)%$");
+        static const QRegularExpression line2("^" + QRegularExpression::escape(kLine2) + "(\\d+)%$");
+        QVERIFY2(line1.match(lines[0]).hasMatch(), qPrintable(lines[0]));
+        const auto second = line2.match(lines[1]);
+        QVERIFY2(second.hasMatch(), qPrintable(lines[1]));
+        const int p1 = lines[0].mid(kLine1.size()).chopped(1).toInt();
+        const int p2 = second.captured(1).toInt();
+        QVERIFY2(p2 >= 46 && p2 <= 54, qPrintable(lines[1]));  // 10000 tosses: 50 within 8 standard deviations
+
+        TBarSeries* s = Form1->Series1;
+        QCOMPARE(s->Count(), 2);
+        QCOMPARE(s->XValue(0), 0.0);
+        QCOMPARE(s->XValue(1), 1.0);
+        QCOMPARE(s->YValue(0), double(p1));
+        QCOMPARE(s->YValue(1), double(p2));
+        QCOMPARE(s->Label(0), QString::number(p1) + "%");
+        QCOMPARE(s->Label(1), QString::number(p2) + "%");
+        QCOMPARE(s->Color(0), 255u);
+        QCOMPARE(s->Color(1), 65025u);
+
+        // The results are there while the video plays on, and it shows in the panel.
+        QVERIFY(Form1->MediaPlayer1->IsPlaying());
+        QTRY_VERIFY(!Form1->Panel1->VideoFrame().isNull());
+    }
+
+    void barsAreDrawnInTheirColours() {
+        ProgramFixture program;
+        program.Start();
+        Form1->Edit2->SetText("1");  // one toss: 0 or 100
+        Form1->Edit4->SetText("1");
+        Click(Form1->Button1);
+        TBarSeries* s = Form1->Series1;
+        // Redraw with known heights, so that both bars have a body to sample.
+        s->Clear();
+        s->Add(80, "80%", 255);
+        s->Add(60, "60%", 65025);
+        QApplication::processEvents();
+        const QImage image = Form1->Chart1->grab().toImage();
+        for (int i = 0; i < 2; ++i) {
+            const QPoint inside = (Form1->Chart1->BarTop(i) + QPointF(0, 10)).toPoint();
+            QCOMPARE(image.pixelColor(inside), i == 0 ? QColor(255, 0, 0) : QColor(1, 254, 0));
+            // The mark stands 20 pixels above the bar's top.
+            QCOMPARE(qRound(Form1->Chart1->BarTop(i).y() - Form1->Chart1->MarkRect(i).bottom()), 20);
+        }
+    }
+
+    void failedRuns_data() {
+        QTest::addColumn<QString>("edit2");
+        QTest::addColumn<QString>("edit3");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("first count zero") << "0" << "10000" << "Invalid floating point operation.";
+        QTest::newRow("second count zero") << "7" << "0" << "Invalid floating point operation.";
+        QTest::newRow("letters") << "abc" << "10000" << "'abc' is not a valid integer value.";
+        QTest::newRow("empty") << "" << "10000" << "'' is not a valid integer value.";
+        QTest::newRow("trailing space") << "12 " << "10000" << "'12 ' is not a valid integer value.";
+        QTest::newRow("above range") << "2147483648" << "10000" << "'2147483648' is not a valid integer value.";
+        QTest::newRow("only the first bad field") << "abc" << "xyz" << "'abc' is not a valid integer value.";
+        QTest::newRow("second field bad") << "7" << "1e4" << "'1e4' is not a valid integer value.";
+    }
+    void failedRuns() {
+        QFETCH(QString, edit2);
+        QFETCH(QString, edit3);
+        QFETCH(QString, message);
+        ProgramFixture program;
+        program.Start();
+        Click(Form1->Button1);  // a finished run first, so that the failure visibly clears it
+        Form1->Edit2->SetText(edit2);
+        Form1->Edit3->SetText(edit3);
+        Click(Form1->Button1);
+        QCOMPARE(program.boxes.size(), size_t(1));
+        QCOMPARE(program.boxes[0].Title, Application->Title());
+        QCOMPARE(program.boxes[0].Text, message);
+        QVERIFY(program.boxes[0].StopIcon);
+        QCOMPARE(Form1->Memo1->Text(), QString());
+        VerifyZeroBars(Form1->Series1);
+        QVERIFY(Form1->MediaPlayer1->IsPlaying());  // the video plays on
+        // The next click is a complete new run.
+        Form1->Edit2->SetText("7");
+        Form1->Edit3->SetText("10000");
+        Click(Form1->Button1);
+        QCOMPARE(program.boxes.size(), size_t(1));
+        QCOMPARE(Form1->Memo1->Lines()->Count(), 2);
+    }
+
+    void acceptedCounts_data() {
+        QTest::addColumn<QString>("edit2");
+        QTest::addColumn<QString>("edit4");
+        QTest::addColumn<QString>("first");   // regular expression for p1
+        QTest::addColumn<QString>("second");  // and for p2
+        QTest::newRow("negative count") << "-5" << "1" << "0" << "\\d+";
+        QTest::newRow("lowest count") << "-2147483648" << "1" << "0" << "\\d+";
+        QTest::newRow("leading spaces") << "  12" << "1" << "(0|8|17|25|33|42|50|58|67|75|83|92|100)" << "\\d+";
+        QTest::newRow("hex 16") << "$10" << "1" << "(0|6|12|19|25|31|38|44|50|56|62|69|75|81|88|94|100)" << "\\d+";
+        QTest::newRow("0x hex 16") << "0x10" << "1" << "(0|6|12|19|25|31|38|44|50|56|62|69|75|81|88|94|100)" << "\\d+";
+        QTest::newRow("outcome outside the coin") << "7" << "5" << "0" << "0";
+    }
+    void acceptedCounts() {
+        QFETCH(QString, edit2);
+        QFETCH(QString, edit4);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        ProgramFixture program;
+        program.Start();
+        Form1->Edit2->SetText(edit2);
+        Form1->Edit4->SetText(edit4);
+        Click(Form1->Button1);
+        QVERIFY(program.boxes.empty());
+        const QStringList lines = Form1->Memo1->Lines()->Strings();
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(kLine1) + first + "%$").match(lines[0]).hasMatch(),
+                 qPrintable(lines[0]));
+        QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(kLine2) + second + "%$").match(lines[1]).hasMatch(),
+                 qPrintable(lines[1]));
+        QCOMPARE(Form1->Series1->Label(0), lines[0].mid(kLine1.size()));
+    }
+
+    void missingVideoStopsTheRunBeforeTheFields() {
+        ProgramFixture program;
+        program.Start();
+        Click(Form1->Button1);
+        QVERIFY(QFile::remove(program.Path(Utf8("Руб.wmv"))));
+        Form1->Edit2->SetText("abc");
+        Click(Form1->Button1);
+        QCOMPARE(program.boxes.size(), size_t(1));
+        QCOMPARE(program.boxes[0].Text, Utf8("Не найден видеофайл «Руб.wmv»."));
+        QCOMPARE(Form1->Memo1->Text(), QString());
+        VerifyZeroBars(Form1->Series1);
+        QVERIFY(!Form1->MediaPlayer1->IsOpen());
+        QVERIFY(Form1->Panel1->VideoFrame().isNull());
+    }
+
+    void secondClickRestartsTheVideo() {
+        ProgramFixture program;
+        program.Start();
+        Click(Form1->Button1);
+        QTest::qWait(1200);
+        Click(Form1->Button1);
+        QVERIFY(Form1->MediaPlayer1->IsPlaying());
+        QCOMPARE(Form1->Memo1->Lines()->Count(), 2);
+        QVERIFY(program.boxes.empty());
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
