@@ -53,6 +53,22 @@ void TForm1::Button1Click(TObject*) {
     Series1->Add(p2, IntToStr(p2) + "%", 65025);
 }
 
-void TForm1::N2Click(TObject*) {}
-void TForm1::N3Click(TObject*) {}
-void TForm1::N4Click(TObject*) {}
+void TForm1::N2Click(TObject*) {
+    Edit1->SetText("2");
+    Form2->SetVisible(true);
+    const QString t = Edit4->Text();
+    // Only the exact text "1" is heads; every other outcome reads as tails.
+    const QString side = t == "1" ? "орел" : "решку";
+    Label5->SetCaption("Опыт с монетой\nвыбрасываем " + side);
+    Form1->MediaPlayer1->SetFileName("Руб.wmv");
+}
+
+void TForm1::N3Click(TObject*) {
+    Edit1->SetText("6");
+    Form3->SetVisible(true);
+    const QString t = Edit4->Text();
+    Label5->SetCaption("Опыт с кубиком\nвыбрасываем число " + t);
+    Form1->MediaPlayer1->SetFileName("Куб.wmv");
+}
+
+void TForm1::N4Click(TObject*) { Form4->SetVisible(true); }

@@ -1,8 +1,24 @@
 #include "forms/Unit2.h"
 
+#include "forms/Unit1.h"
+
 TForm2* Form2 = nullptr;
 
 TForm2::TForm2() {
     setupUi(this);
+    SetOnClick(BitBtn1, this, &TForm2::BitBtn1Click);
+    SetOnClick(BitBtn2, this, &TForm2::BitBtn2Click);
     Loaded();
+}
+
+void TForm2::BitBtn1Click(TObject*) {
+    Form1->Edit4->SetText("1");
+    Form1->Label5->SetCaption("Опыт с монетой\nвыбрасываем орел");
+    Close();
+}
+
+void TForm2::BitBtn2Click(TObject*) {
+    Form1->Edit4->SetText("2");
+    Form1->Label5->SetCaption("Опыт с монетой\nвыбрасываем решку");
+    Close();
 }

@@ -9,6 +9,9 @@ class TForm2 : public TForm, public Ui::TForm2 {
     Q_OBJECT
 public:
     TForm2();
+
+    void BitBtn1Click(TObject* Sender);
+    void BitBtn2Click(TObject* Sender);
 };
 
 extern TForm2* Form2;
