@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Choosing the die through the menu, the face 4 in its dialog, a run with the die video; the
 # About window; closing the main window while another window is open.
+PROBLAB=${1:?usage: $0 PROBLAB_BINARY VIDEO_DIR SHOT_DIR}
+VIDEOS=${2:?}
+SHOTS=${3:?}
 . "$(dirname "$0")/lib.sh"
 
 start_wm

@@ -3,9 +3,8 @@
 # xvfb-run with DISPLAY set.
 set -euo pipefail
 
-PROBLAB=${1:?usage: $0 PROBLAB_BINARY VIDEO_DIR SHOT_DIR}
-VIDEOS=${2:?}
-SHOTS=${3:?}
+# The script sets SHOTS (where screenshots go) and PROBLAB (the binary) before or after.
+: "${SHOTS:?}"
 mkdir -p "$SHOTS"
 WORK=$(mktemp -d)
 PROGRAM_PID=

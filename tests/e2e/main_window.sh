@@ -2,6 +2,9 @@
 # The main window: appears with its title, runs an experiment with the coin video playing in
 # the panel, ends with exit code 0 when closed; without the coin video only the start-up
 # failure box appears and the exit code is 1.
+PROBLAB=${1:?usage: $0 PROBLAB_BINARY VIDEO_DIR SHOT_DIR}
+VIDEOS=${2:?}
+SHOTS=${3:?}
 . "$(dirname "$0")/lib.sh"
 
 start_wm

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The Debian package: built with CPack, unpacked into a scratch root, its desktop entry and
+# AppStream file valid, and the installed program started as the desktop menu starts it.
+BUILD=${1:?usage: $0 BUILD_DIR SHOT_DIR}
+SHOTS=${2:?}
+. "$(dirname "$0")/lib.sh"
+
+cpack --config "$BUILD/CPackConfig.cmake" -B "$WORK/pkg" >"$WORK/cpack.log" 2>&1 || {
+    cat "$WORK/cpack.log" >&2
+    fail "cpack failed"
+}
+deb=$(ls "$WORK"/pkg/problab_*_*.deb)
+[[ "$(basename "$deb")" =~ ^problab_[0-9.]+_[a-z0-9]+\.deb$ ]] || fail "package name $(basename "$deb")"
+depends=$(dpkg-deb -f "$deb" Depends)
+for needed in libqt6widgets6 libqt6charts6 libqt6multimedia6 qt6-qpa-plugins gstreamer1.0-plugins-ugly \
+    gstreamer1.0-libav fonts-wine; do
+    grep -q "$needed" <<<"$depends" || fail "the package does not depend on $needed: $depends"
+done
+
+root="$WORK/root"
+dpkg -x "$deb" "$root"
+for f in usr/bin/problab usr/share/problab/Руб.wmv usr/share/problab/Куб.wmv usr/share/problab/problab.svg \
+    usr/share/icons/hicolor/scalable/apps/problab.svg usr/share/icons/hicolor/48x48/apps/problab.png \
+    usr/share/icons/hicolor/256x256/apps/problab.png usr/share/applications/problab.desktop \
+    usr/share/metainfo/org.problab.Problab.metainfo.xml; do
+    [ -e "$root/$f" ] || fail "the package lacks /$f"
+done
+desktop="$root/usr/share/applications/problab.desktop"
+desktop-file-validate "$desktop" || fail "desktop-file-validate"
+appstreamcli validate --no-net "$root/usr/share/metainfo/org.problab.Problab.metainfo.xml" || fail "appstreamcli validate"
+grep -q '^Categories=Education;Science;Math;$' "$desktop" || fail "categories"
+grep -q '^Name\[ru\]=' "$desktop" && grep -q '^Comment\[ru\]=' "$desktop" || fail "no Russian name or comment"
+
+# Start it as the menu would: the entry's command, in the entry's folder (inside the scratch root).
+exec_cmd=$(sed -n 's/^Exec=//p' "$desktop")
+folder=$(sed -n 's/^Path=//p' "$desktop")
+[ "$folder" = /usr/share/problab ] || fail "Path=$folder"
+[ "$exec_cmd" = problab ] || fail "Exec=$exec_cmd"
+PROBLAB="$root/usr/bin/$exec_cmd"
+start_wm
+start_program "$root$folder"
+W=$(wait_window "Опыты по теории вероятности")
+sleep 0.5
+shot "$W" installed
+xdotool windowactivate --sync "$W" key --clearmodifiers alt+F4
+code=$(wait_exit)
+[ "$code" = 0 ] || fail "exit code $code after closing the installed program"
+
+# From any other folder there is no video: the start-up failure, exit code 1.
+mkdir -p "$WORK/elsewhere"
+start_program "$WORK/elsewhere"
+B=$(wait_window "Application Error")
+xdotool windowactivate --sync "$B" key Return
+code=$(wait_exit)
+[ "$code" = 1 ] || fail "exit code $code when started away from the videos"
+echo "1 passed, 0 failed"
