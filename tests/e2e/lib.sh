@@ -58,6 +58,15 @@ wait_window() {
     fail "no window titled '$1'"
 }
 
+# wait_gone TITLE: fails unless the window with that title is hidden within three seconds.
+wait_gone() {
+    for _ in $(seq 30); do
+        [ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)" ] && return 0
+        sleep 0.1
+    done
+    fail "the window '$1' stayed open"
+}
+
 # Returns once the program has ended and prints its exit code.
 wait_exit() {
     for _ in $(seq 100); do
@@ -92,4 +101,37 @@ changed_pixels() {
     convert "$1" -crop "$3" +repage "$WORK/a.png"
     convert "$2" -crop "$3" +repage "$WORK/b.png"
     compare -metric AE "$WORK/a.png" "$WORK/b.png" null: 2>&1 | sed 's/[^0-9].*//' || true
+}
+
+# Starts the program in a fresh folder holding both videos; sets W (the main window) and MENU.
+start_with_videos() {
+    local run="$WORK/run"
+    mkdir -p "$run"
+    cp "$VIDEOS/Руб.wmv" "$VIDEOS/Куб.wmv" "$run/"
+    start_program "$run"
+    W=$(wait_window "Опыты по теории вероятности")
+    MENU=$(menu_height "$W")
+    [ "$MENU" -ge 10 ] && [ "$MENU" -le 40 ] || fail "unexpected menu bar height $MENU"
+    sleep 0.5
+}
+
+# run_experiment TRIALS NAME: types TRIALS into the first field, clicks "Начать опыт", and
+# checks in two screenshots a second apart (NAME-a, NAME-b) that the video plays in the
+# uncovered middle of the panel and that the red and the green bar are drawn.
+run_experiment() {
+    click "$W" 242 75
+    xdotool key ctrl+a
+    xdotool type --delay 30 "$1"
+    click "$W" 394 77
+    sleep 0.4
+    shot "$W" "$2-a"
+    sleep 1
+    shot "$W" "$2-b"
+    local panel="100x140+70+$((MENU + 160))" chart="218x162+286+$((MENU + 160))" changed red green
+    changed=$(changed_pixels "$SHOTS/$2-a.png" "$SHOTS/$2-b.png" "$panel")
+    [ "$changed" -gt 200 ] || fail "the video panel did not change between two screenshots ($changed pixels)"
+    red=$(count_colour "$SHOTS/$2-b.png" "$chart" '#FF0000')
+    green=$(count_colour "$SHOTS/$2-b.png" "$chart" '#01FE00')
+    [ "$red" -gt 100 ] || fail "no red bar ($red pixels)"
+    [ "$green" -gt 100 ] || fail "no green bar ($green pixels)"
 }

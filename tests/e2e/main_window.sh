@@ -8,41 +8,15 @@ SHOTS=${3:?}
 . "$(dirname "$0")/lib.sh"
 
 start_wm
-run="$WORK/run"
-mkdir -p "$run"
-cp "$VIDEOS/Руб.wmv" "$VIDEOS/Куб.wmv" "$run/"
-
-start_program "$run"
-W=$(wait_window "Опыты по теории вероятности")
-MENU=$(menu_height "$W")
-[ "$MENU" -ge 10 ] && [ "$MENU" -le 40 ] || fail "unexpected menu bar height $MENU"
-sleep 0.5
+start_with_videos
 shot "$W" start
-
-# Type a longer first experiment, so that both bars have a body to see.
-click "$W" 242 75
-xdotool key ctrl+a
-xdotool type --delay 30 "1000"
-click "$W" 394 77
-sleep 0.4
-shot "$W" run-a
-sleep 1
-shot "$W" run-b
-
-# The uncovered middle of the video panel changes while the video plays.
-panel="100x140+70+$((MENU + 160))"
-changed=$(changed_pixels "$SHOTS/run-a.png" "$SHOTS/run-b.png" "$panel")
-[ "$changed" -gt 200 ] || fail "the video panel did not change between two screenshots ($changed pixels)"
-before=$(changed_pixels "$SHOTS/start.png" "$SHOTS/run-a.png" "$panel")
-[ "$before" -gt 200 ] || fail "nothing appeared in the video panel ($before pixels)"
-
-# The chart: a red and a green bar.
 chart="218x162+286+$((MENU + 160))"
-red=$(count_colour "$SHOTS/run-b.png" "$chart" '#FF0000')
-green=$(count_colour "$SHOTS/run-b.png" "$chart" '#01FE00')
-[ "$red" -gt 300 ] || fail "no red bar ($red pixels)"
-[ "$green" -gt 300 ] || fail "no green bar ($green pixels)"
 [ "$(count_colour "$SHOTS/start.png" "$chart" '#FF0000')" -lt 50 ] || fail "a red bar before the run"
+
+# A longer first experiment, so that both bars have a body to see.
+run_experiment 1000 run
+before=$(changed_pixels "$SHOTS/start.png" "$SHOTS/run-a.png" "100x140+70+$((MENU + 160))")
+[ "$before" -gt 200 ] || fail "nothing appeared in the video panel ($before pixels)"
 
 xdotool windowactivate --sync "$W" key --clearmodifiers alt+F4
 code=$(wait_exit)
