@@ -1,6 +1,7 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The same job in numpy, for comparison with bench_engine: count one outcome among N uniform
-draws of 1..n, in chunks so that memory stays bounded. Needs Debian's python3-numpy."""
+draws of 1..n, in chunks so that memory stays bounded. Needs Debian's python3-numpy, hence
+Debian's own interpreter: bench/numpy_count.py or /usr/bin/python3 bench/numpy_count.py."""
 import sys
 import time
 

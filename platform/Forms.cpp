@@ -110,6 +110,9 @@ TForm::~TForm() = default;
 void TForm::SetVisible(bool visible) {
     // Showing a window that is already visible neither raises nor activates it.
     if (visible == isVisible()) return;
+    // Qt drops a closed window's native window, and the window manager would place the new
+    // one anew: put it back where the user last had it, at the size they gave it.
+    if (visible && !placement_.isEmpty()) restoreGeometry(placement_);
     setVisible(visible);
     if (visible) activateWindow();
 }
@@ -187,5 +190,8 @@ bool TForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm::closeEvent(QCloseEvent* event) {
     event->accept();  // no window asks before it closes
-    if (Application != nullptr && Application->MainForm() == this) Application->Terminate();
+    if (Application != nullptr && Application->MainForm() == this)
+        Application->Terminate();
+    else
+        placement_ = saveGeometry();
 }

@@ -122,6 +122,7 @@ private:
 
     QSize designClient_;
     std::vector<Anchored> anchored_;
+    QByteArray placement_;
 };
 
 // Connects a click (mouse, Space or Enter on a button; mouse or keyboard on a menu item) to a

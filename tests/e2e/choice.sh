@@ -19,11 +19,28 @@ D=$(wait_window "Выберите сторону кубика")
 sleep 0.4
 shot "$D" die-dialog
 shot "$W" die-banner
+# Moved by the user, it comes back at the same place after it was hidden.
+xdotool windowmove --sync "$D" 600 420
+sleep 0.3
+placed=$(xdotool getwindowgeometry "$D" | grep -E 'Position|Geometry')
 # "4" is the first button of the second row.
 xdotool mousemove --window "$D" $((24 + 37)) $((48 + 12)) click 1
 wait_gone "Выберите сторону кубика"
 
 run_experiment 600 die-run
+
+xdotool mousemove --window "$W" 50 $((MENU / 2)) click 1
+sleep 0.4
+xdotool key Down Down Return
+D=$(wait_window "Выберите сторону кубика")
+sleep 0.3
+again=$(xdotool getwindowgeometry "$D" | grep -E 'Position|Geometry')
+[ "$again" = "$placed" ] || fail "the die dialog came back elsewhere: $placed / $again"
+xdotool windowactivate --sync "$D" key --clearmodifiers Escape
+sleep 0.3
+[ -n "$(xdotool search --onlyvisible --name '^Выберите сторону кубика$')" ] || fail "Escape closed the die dialog"
+xdotool windowactivate --sync "$D" key --clearmodifiers alt+F4
+wait_gone "Выберите сторону кубика"
 
 # "О программе" on the menu bar, right of "Выбор типа опыта".
 xdotool mousemove --window "$W" 155 $((MENU / 2)) click 1
