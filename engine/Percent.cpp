@@ -34,15 +34,12 @@ struct Extended {
 
 // a / b rounded to a 64-bit significand, ties to even; a and b positive.
 Extended Quotient(std::uint64_t a, std::uint64_t b) {
+    // a / b lies in (2^(la-lb-1), 2^(la-lb+1)), so this shift puts the quotient in
+    // (2^62, 2^64); one more bit when it fell below 2^63.
     int shift = 63 + BitLength(b) - BitLength(a);
-    u128 q = (u128(a) << shift) / b;
-    if (q >= kTwo64) {
-        --shift;
-    } else if (q < kTwo63) {
-        ++shift;
-    }
+    if ((u128(a) << shift) / b < kTwo63) ++shift;
     const u128 num = u128(a) << shift;
-    q = num / b;
+    u128 q = num / b;
     const u128 twiceRem = (num % b) * 2;
     if (twiceRem > b || (twiceRem == b && (q & 1) != 0)) ++q;
     if (q == kTwo64) {
