@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 namespace engine {
 
@@ -42,7 +43,7 @@ std::int32_t CountDrawsPlain(std::int32_t n, std::int32_t k, std::int32_t trials
 std::int32_t HitPercent(std::int32_t hits, std::int32_t trials);
 // The two ways of doing those roundings; HitPercent picks the one this platform supports.
 std::int32_t HitPercentExact(std::int32_t hits, std::int32_t trials);
-bool HasExtendedDouble();
+constexpr bool HasExtendedDouble() { return std::numeric_limits<long double>::digits == 64; }
 std::int32_t HitPercentExtended(std::int32_t hits, std::int32_t trials);
 
 }  // namespace engine

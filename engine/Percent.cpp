@@ -98,8 +98,6 @@ std::int32_t HitPercentExact(std::int32_t hits, std::int32_t trials) {
     return Low32(negative ? -whole : whole);
 }
 
-bool HasExtendedDouble() { return std::numeric_limits<long double>::digits == 64; }
-
 std::int32_t HitPercentExtended(std::int32_t hits, std::int32_t trials) {
     CheckDivisor(hits, trials);
     // Whatever the caller's floating-point state, compute with round-to-nearest and full
@@ -124,7 +122,7 @@ std::int32_t HitPercentExtended(std::int32_t hits, std::int32_t trials) {
 }
 
 std::int32_t HitPercent(std::int32_t hits, std::int32_t trials) {
-    if constexpr (std::numeric_limits<long double>::digits == 64)
+    if constexpr (HasExtendedDouble())
         return HitPercentExtended(hits, trials);
     else
         return HitPercentExact(hits, trials);

@@ -6,11 +6,13 @@
 
 QColor ToQColor(TColor color) { return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
 
-TColor ColorFromName(const QString& name) {
-    if (name == "clRed") return 0x0000FF;
-    if (name == "clBlue") return 0xFF0000;
-    if (name == "clWhite") return 0xFFFFFF;
-    return 0x000000;
+QColor NamedColor(const QString& name, const QPalette& palette) {
+    if (name == "clBtnFace") return palette.color(QPalette::Window);
+    if (name == "clWindowText") return palette.color(QPalette::WindowText);
+    if (name == "clRed") return ToQColor(0x0000FF);
+    if (name == "clBlue") return ToQColor(0xFF0000);
+    if (name == "clWhite") return ToQColor(0xFFFFFF);
+    return ToQColor(0x000000);
 }
 
 TLabel::TLabel(QWidget* parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
@@ -44,15 +46,6 @@ QStringList TMemoLines::Strings() const {
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
     // Tab moves on to the next control, as in every other field of the window.
     setTabChangesFocus(true);
-}
-
-void TMemo::SetColor(const QString& color) {
-    color_ = color;
-    if (color == "clBtnFace") {
-        QPalette p = palette();
-        p.setColor(QPalette::Base, p.color(QPalette::Window));
-        setPalette(p);
-    }
 }
 
 TButton::TButton(QWidget* parent) : QPushButton(parent) { setAutoDefault(false); }

@@ -16,8 +16,9 @@ class TForm;
 // 0x00BBGGRR, as colours are stored.
 using TColor = std::uint32_t;
 QColor ToQColor(TColor color);
-// The named colours the window descriptions use: clRed, clBlue, clWhite, clBlack.
-TColor ColorFromName(const QString& name);
+// A colour named in a window description: clBtnFace and clWindowText are the system's,
+// taken from `palette`; clRed, clBlue, clWhite and clBlack are fixed.
+QColor NamedColor(const QString& name, const QPalette& palette);
 
 // What a form tells each of its components once its description has been read.
 class TComponent {
@@ -69,18 +70,14 @@ private:
 
 class TMemo : public QPlainTextEdit, public TComponent {
     Q_OBJECT
-    Q_PROPERTY(QString Color READ Color WRITE SetColor)
 public:
     explicit TMemo(QWidget* parent = nullptr);
     TMemoLines* Lines() { return &lines_; }
     void Clear() { clear(); }
     QString Text() const { return toPlainText(); }
-    QString Color() const { return color_; }
-    void SetColor(const QString& color);
 
 private:
     TMemoLines lines_{this};
-    QString color_;
 };
 
 // A push button: clicked with the mouse, or with Space or Enter while it has the focus.

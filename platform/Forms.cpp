@@ -134,11 +134,13 @@ void TForm::Loaded() {
         font.setPixelSize(std::abs(height.toInt()));
         w->setFont(font);
     }
+    // Colours stored by name: a control's own fill, and the colour of its text.
     for (QWidget* w : controls) {
-        const QString color = w->property("FontColor").toString();
-        if (color.isEmpty()) continue;
+        const QString fill = w->property("Color").toString(), text = w->property("FontColor").toString();
+        if (fill.isEmpty() && text.isEmpty()) continue;
         QPalette palette = w->palette();
-        palette.setColor(QPalette::WindowText, ToQColor(ColorFromName(color)));
+        if (!fill.isEmpty()) palette.setColor(QPalette::Base, NamedColor(fill, palette));
+        if (!text.isEmpty()) palette.setColor(QPalette::WindowText, NamedColor(text, palette));
         w->setPalette(palette);
     }
 

@@ -1,7 +1,6 @@
 // The main window as a student first sees it, and what a run leaves in it.
 #include <QtTest>
 
-#include <QProcess>
 #include <QRegularExpression>
 
 #include "ProgramFixture.h"
