@@ -34,10 +34,10 @@ void DrawCoin(QPainter& p, int frame, int frames) {
     const double t = double(frame) / frames;
     const double flight = std::min(t / 0.7, 1.0);               // in the air for 70% of the clip
     const double height = 4 * flight * (1 - flight) * 80;        // a parabola, up to 80 px
-    const double turns = 7.0;                                    // half-turns: ends with heads up
+    const double turns = 7.0;                                    // half-turns: an odd count lands tails up
     const double angle = EaseOut(flight) * turns * M_PI;
     const double squash = std::abs(std::cos(angle));
-    const bool heads = std::cos(angle) >= 0 ? (int(std::floor(EaseOut(flight) * turns + 0.5)) % 2 == 0) : false;
+    const bool heads = std::cos(angle) >= 0;                     // the side facing the viewer
     const double radius = 30;
     const QPointF centre(kWidth / 2.0, 118 - height);
 
