@@ -15,7 +15,9 @@ constexpr int kVectors = 6;                       // independent chains: hides t
 constexpr int kBlock = kLanes * kVectors;         // draws per pass of the loop
 using Lanes = std::uint32_t __attribute__((vector_size(kLanes * sizeof(std::uint32_t))));
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// Windows executables have no ifunc, which target_clones dispatches through; they get the
+// default build of the kernel.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(_WIN32)
 #define PROBLAB_DISPATCH __attribute__((target_clones("avx2", "default")))
 #else
 #define PROBLAB_DISPATCH

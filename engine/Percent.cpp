@@ -5,8 +5,7 @@
 #include "Engine.h"
 #include "platform/SysUtils.h"
 
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GLIBC__)
-#include <fpu_control.h>
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #define PROBLAB_X87_CONTROL 1
 #endif
 
@@ -76,6 +75,18 @@ std::uint64_t ToWhole(Extended x) {
     return (rest > half || (rest == half && (whole & 1) != 0)) ? whole + 1 : whole;
 }
 
+#ifdef PROBLAB_X87_CONTROL
+// The x87 unit's precision field. Windows starts its threads at double precision (MinGW sets
+// extended only for the main thread), so the field is set here whatever the system.
+constexpr std::uint16_t kX87ExtendedPrecision = 0x300;
+std::uint16_t X87ControlWord() {
+    std::uint16_t word;
+    __asm__ volatile("fnstcw %0" : "=m"(word));
+    return word;
+}
+void SetX87ControlWord(std::uint16_t word) { __asm__ volatile("fldcw %0" : : "m"(word)); }
+#endif
+
 void CheckDivisor(std::int32_t hits, std::int32_t trials) {
     if (trials != 0) return;
     if (hits == 0) throw EInvalidOp("Invalid floating point operation");
@@ -106,16 +117,14 @@ std::int32_t HitPercentExtended(std::int32_t hits, std::int32_t trials) {
     std::feholdexcept(&saved);
     std::fesetround(FE_TONEAREST);
 #ifdef PROBLAB_X87_CONTROL
-    fpu_control_t control;
-    _FPU_GETCW(control);
-    const fpu_control_t extended = static_cast<fpu_control_t>((control & ~_FPU_EXTENDED) | _FPU_EXTENDED);
-    _FPU_SETCW(extended);
+    const std::uint16_t control = X87ControlWord();
+    SetX87ControlWord(control | kX87ExtendedPrecision);
 #endif
     const long double q = static_cast<long double>(hits) / static_cast<long double>(trials);
     const long double p = q * 100.0L;
     const long long whole = std::llrint(p);
 #ifdef PROBLAB_X87_CONTROL
-    _FPU_SETCW(control);
+    SetX87ControlWord(control);
 #endif
     std::fesetenv(&saved);
     return Low32(whole);

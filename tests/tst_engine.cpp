@@ -190,6 +190,24 @@ private slots:
         std::fesetround(round);
     }
 
+    // A thread that Windows starts has its x87 unit at double precision: 5750 of 10000 then
+    // comes out as 57.4999... instead of the tie 57.5 that rounds to 58.
+    void percentAtDoublePrecision() {
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+        std::uint16_t saved, word;
+        __asm__ volatile("fnstcw %0" : "=m"(saved));
+        const std::uint16_t doublePrecision = static_cast<std::uint16_t>((saved & ~0x300) | 0x200);
+        __asm__ volatile("fldcw %0" : : "m"(doublePrecision));
+        const int percent = engine::HitPercentExtended(5750, 10000);
+        __asm__ volatile("fnstcw %0" : "=m"(word));
+        __asm__ volatile("fldcw %0" : : "m"(saved));
+        QCOMPARE(percent, 58);
+        QCOMPARE(word, doublePrecision);  // and the caller's precision is back
+#else
+        QSKIP("no x87 unit");
+#endif
+    }
+
     // The integer method must give what the 64-bit significand gives, wherever both exist.
     void exactMethodMatchesExtended() {
         if (!engine::HasExtendedDouble()) QSKIP("no 64-bit significand on this platform");
