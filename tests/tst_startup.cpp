@@ -15,6 +15,7 @@ private slots:
         QTest::addColumn<QString>("title");
         // The first character stays as the file name has it.
         QTest::newRow("installed") << "/usr/bin/problab" << "problab";
+        QTest::newRow("windows program") << "C:/Program Files/problab/problab.exe" << "problab";
         QTest::newRow("upper case with extension") << "/opt/PROBLAB.EXE" << "Problab";
         QTest::newRow("cut at the first dot") << "/tmp/prob.lab.v2" << "prob";
         QTest::newRow("mixed case") << "ProbLab" << "Problab";
@@ -100,7 +101,10 @@ private slots:
         } catch (const EMCIDeviceError& e) {
             QCOMPARE(QString::fromStdString(e.Message()), message);
             QCOMPARE(QString(e.ClassName()), QString("EMCIDeviceError"));
-            QVERIFY(e.ExceptOffset() != 0);
+            // An offset into the program, not the raw address: 64-bit systems load programs
+            // far above 256 MiB, and no program of ours is that large.
+            QVERIFY2(e.ExceptOffset() != 0 && e.ExceptOffset() < 0x10000000u,
+                     qPrintable(QString::number(qulonglong(e.ExceptOffset()), 16)));
         }
         QVERIFY(Form1 == nullptr);
         QVERIFY(Application->MainForm() == nullptr);
