@@ -23,8 +23,11 @@ void RegisterTahoma() {
 }  // namespace
 
 TApplication::TApplication(int& argc, char** argv) {
+#if !defined(Q_OS_WIN)
     // The video backend that decodes Windows Media in this Qt release; a user's own choice stays.
+    // Windows has one backend, Media Foundation.
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "gstreamer");
+#endif
     if (QCoreApplication::instance() == nullptr) app_ = std::make_unique<QApplication>(argc, argv);
     Application = this;
     title_ = TitleFromFileName(QCoreApplication::applicationFilePath());

@@ -1,6 +1,7 @@
 #include "platform/MPlayer.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QMediaPlayer>
 #include <QTimer>
@@ -18,6 +19,9 @@ std::string Text(const char* utf8, const QString& name) { return QString::fromUt
 }  // namespace
 
 struct TMediaPlayer::Device {
+#if defined(Q_OS_WIN)
+    QFile file;  // outlives the player that reads it
+#endif
     QMediaPlayer player;
     QVideoSink sink;
     bool displayAttached = false;
@@ -67,7 +71,15 @@ void TMediaPlayer::Open() {
             Notify();
         }
     });
+#if defined(Q_OS_WIN)
+    // Media Foundation is handed the file as a stream that Qt reads: Wine's handler of file://
+    // addresses gets "/Z:/..." and cannot open it, and Windows plays a stream just as well.
+    d->file.setFileName(file.absoluteFilePath());
+    if (!d->file.open(QIODevice::ReadOnly)) throw EMCIDeviceError(Text("Нет доступа к видеофайлу «%1»", fileName_));
+    d->player.setSourceDevice(&d->file, QUrl::fromLocalFile(file.absoluteFilePath()));
+#else
     d->player.setSource(QUrl::fromLocalFile(file.absoluteFilePath()));
+#endif
 
     if (wait) {
         const auto settled = [d] {
