@@ -71,9 +71,12 @@ find_window() {
     return 1
 }
 
-# wait_window TITLE: prints the id of the visible window with exactly that title.
+# wait_window TITLE: prints the id of the visible window with exactly that title. A program
+# that starts slowly (the Windows build under Wine) sets WINDOW_DEADLINE to a longer wait.
 wait_window() {
-    poll 20 find_window "$1" || fail "no window titled '$1' within 20 s; visible: $SEEN; program: $(tail -c 500 "$WORK/program.log")"
+    local seconds=${WINDOW_DEADLINE:-20}
+    poll "$seconds" find_window "$1" ||
+        fail "no window titled '$1' within $seconds s; visible: $SEEN; program: $(tail -c 500 "$WORK/program.log")"
     echo "$FOUND"
 }
 

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The Windows build under Wine, started without its videos: only the start-up failure box
+# appears, titled "Application Error", naming the exception, the module and the missing coin
+# video; OK ends the program with exit code 1. WINEPREFIX (and WINEPATH, for a build tree)
+# come from the caller.
+WINE=${1:?usage: $0 WINE PROBLAB_EXE SHOT_DIR}
+EXE=${2:?}
+SHOTS=${3:?}
+. "$(dirname "$0")/lib.sh"
+export WINEDEBUG=${WINEDEBUG:--all}
+# Wine starts its own services along with the first program of a session.
+WINDOW_DEADLINE=90
+
+PROBLAB="$WORK/problab"
+printf '#!/bin/sh\nexec "%s" "%s"\n' "$WINE" "$EXE" >"$PROBLAB"
+chmod +x "$PROBLAB"
+
+clipboard_text() {
+    SEEN=$(xclip -o -selection clipboard 2>/dev/null | tr -d '\r') || return 1
+    [[ $SEEN == *"Application Error"* ]]
+}
+
+start_wm
+empty="$WORK/empty"
+mkdir -p "$empty"
+start_program "$empty"
+B=$(wait_window "Application Error")
+shot_settled "$B" startup-failure
+[ -z "$(xdotool search --onlyvisible --name '^Опыты по теории вероятности$' 2>/dev/null)" ] || fail "the main window appeared"
+# The box's text, as Ctrl+C copies it from a message box.
+xdotool windowactivate --sync "$B" key --clearmodifiers ctrl+c
+poll 20 clipboard_text || fail "the box's text did not reach the clipboard; it holds: $SEEN"
+for part in "Exception EMCIDeviceError in module problab.exe at " "Не найден видеофайл «Руб.wmv»."; do
+    [[ $SEEN == *"$part"* ]] || fail "the box does not say '$part': $SEEN"
+done
+[[ $SEEN =~ at\ [0-9A-F]{8}\. ]] || fail "no eight-digit offset in the box: $SEEN"
+xdotool windowactivate --sync "$B" key Return
+code=$(wait_exit)
+[ "$code" = 1 ] || fail "exit code $code after the start-up failure: $(tail -c 500 "$WORK/program.log")"
+echo "1 passed, 0 failed"
