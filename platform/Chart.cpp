@@ -11,6 +11,8 @@ constexpr int kMargin = 4;
 constexpr int kTick = 4;
 // A bar takes this share of the room that each point has along the bottom axis.
 constexpr double kBarWidthShare = 0.7;
+// In 3D the walls stand this share of the plot's smaller side behind its front.
+constexpr double kDepthShare = 0.15;
 const QColor kMarkBack(255, 255, 225);
 
 QString AxisLabel(double value) { return QString::number(value, 'g', 10); }
@@ -93,7 +95,7 @@ QRect TChart::LegendRect() const {
     return QRect(width() - kMargin - w, (height() - h) / 2, w, h);
 }
 
-QRect TChart::PlotRect() const {
+TChart::PlotFrame TChart::Plot() const {
     const QFontMetrics fm = fontMetrics();
     // Above the plot: the title, then room for half the top label, or for the marks' arrows,
     // so that only a mark of a nearly full bar reaches up to the title.
@@ -108,7 +110,10 @@ QRect TChart::PlotRect() const {
     const int left = kMargin + labels + 2 + kTick;
     const QRect legend = LegendRect();
     const int right = (legend.isNull() ? width() - kMargin : legend.left() - kMargin) - 4;
-    return QRect(QPoint(left, top), QPoint(right, bottom));
+    const QRect whole(QPoint(left, top), QPoint(right, bottom));
+    // In 3D the back wall takes the room above and right of the front.
+    const int depth = view3D_ ? int(std::lround(kDepthShare * std::max(0, std::min(whole.width(), whole.height())))) : 0;
+    return {whole.adjusted(0, depth, -depth, 0), depth};
 }
 
 int TChart::ValueToY(double value) const {
@@ -139,7 +144,9 @@ QRect TChart::BarRect(int i) const {
 QPointF TChart::BarTop(int i) const {
     const QRect bar = BarRect(i);
     const bool down = series_.YValue(i) < 0;
-    return QPointF(bar.center().x(), down ? bar.bottom() : bar.top());
+    // In 3D the mark stands over the middle of the bar's top face.
+    const double half = Plot().depth / 2.0;
+    return QPointF(bar.center().x() + half, (down ? bar.bottom() : bar.top()) - half);
 }
 
 QRect TChart::MarkRect(int i) const {
@@ -161,7 +168,9 @@ void TChart::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QPalette pal = palette();
     const QFontMetrics fm = fontMetrics();
-    const QRect plot = PlotRect();
+    const auto [plot, depth] = Plot();
+    const QRect back = plot.translated(depth, -depth);
+    const QColor ink = pal.color(QPalette::WindowText);
 
     // The chart's own colour, in a raised frame like the window's other panels.
     p.fillRect(rect(), pal.color(QPalette::Window));
@@ -176,9 +185,9 @@ void TChart::paintEvent(QPaintEvent*) {
     p.drawText(TitleRect(), Qt::AlignHCenter | Qt::AlignTop, title_);
 
     // A clear brush leaves the back wall unpainted: the chart's own colour shows through.
-    if (backWallStyle_ != "bsClear") p.fillRect(plot, NamedColor(backWallColor_, pal));
+    if (backWallStyle_ != "bsClear") p.fillRect(back, NamedColor(backWallColor_, pal));
 
-    // The left axis: grid lines and labels at every step, the axis line, the frame.
+    // The left axis: grid lines on the back wall, ticks and labels at the front, every step.
     const double low = AxisMinimum(), high = AxisMaximum(), step = AxisIncrement();
     if (step > 0) {
         const double first = std::ceil(low / step - 1e-9) * step;
@@ -186,22 +195,44 @@ void TChart::paintEvent(QPaintEvent*) {
             const double v = first + k * step;
             const int y = ValueToY(v);
             p.setPen(QPen(pal.color(QPalette::Dark), 1, Qt::DotLine));
-            if (y > plot.top() && y < plot.bottom()) p.drawLine(plot.left() + 1, y, plot.right() - 1, y);
-            p.setPen(pal.color(QPalette::WindowText));
+            if (y > plot.top() && y < plot.bottom()) {
+                p.drawLine(back.left() + 1, y - depth, back.right() - 1, y - depth);
+                if (depth > 0) p.drawLine(plot.left() + 1, y - 1, back.left() - 1, y - depth + 1);
+            }
+            p.setPen(ink);
             p.drawLine(plot.left() - kTick, y, plot.left(), y);
             const QRect label(kMargin, y - fm.height() / 2, plot.left() - kTick - 2 - kMargin, fm.height());
             p.drawText(label, Qt::AlignRight | Qt::AlignVCenter, AxisLabel(std::abs(v) < step * 1e-9 ? 0.0 : v));
         }
     }
-    p.setPen(pal.color(QPalette::WindowText));
+    p.setPen(ink);
     p.setBrush(Qt::NoBrush);
-    p.drawRect(plot.adjusted(0, 0, -1, -1));
+    p.drawRect(back.adjusted(0, 0, -1, -1));
+    if (depth > 0) {
+        // The left wall's and the floor's edges, then the axes along the front.
+        p.drawLine(plot.topLeft(), back.topLeft());
+        p.drawLine(plot.bottomLeft(), back.bottomLeft());
+        p.drawLine(plot.bottomRight(), back.bottomRight());
+        p.drawLine(plot.topLeft(), plot.bottomLeft());
+        p.drawLine(plot.bottomLeft(), plot.bottomRight());
+    }
 
     // The bars, each in its own colour, and the bottom axis's text under each of them.
     for (int i = 0; i < series_.Count(); ++i) {
         const QRect bar = BarRect(i);
-        p.setPen(pal.color(QPalette::WindowText));
-        p.setBrush(ToQColor(series_.Color(i)));
+        const QColor colour = ToQColor(series_.Color(i));
+        p.setPen(ink);
+        if (depth > 0) {
+            // The top and the right side, turned away from the light.
+            const QPoint up(depth, -depth);
+            const int r = bar.right() + 1;
+            p.setBrush(colour.darker(115));
+            p.drawPolygon(QPolygon({bar.topLeft(), QPoint(r, bar.top()), QPoint(r, bar.top()) + up, bar.topLeft() + up}));
+            p.setBrush(colour.darker(150));
+            p.drawPolygon(QPolygon({QPoint(r, bar.top()), QPoint(r, bar.bottom()), QPoint(r, bar.bottom()) + up,
+                                    QPoint(r, bar.top()) + up}));
+        }
+        p.setBrush(colour);
         p.drawRect(bar.adjusted(0, 0, -1, -1));
         p.drawLine(bar.center().x(), plot.bottom(), bar.center().x(), plot.bottom() + kTick);
         const QRect under(bar.center().x() - plot.width() / 2, plot.bottom() + kTick + 1, plot.width(), fm.height());
@@ -210,7 +241,7 @@ void TChart::paintEvent(QPaintEvent*) {
 
     if (!LegendRect().isNull()) {
         const QRect legend = LegendRect();
-        p.setPen(pal.color(QPalette::WindowText));
+        p.setPen(ink);
         p.setBrush(pal.color(QPalette::Base));
         p.drawRect(legend.adjusted(0, 0, -1, -1));
         for (int i = 0; i < series_.Count(); ++i) {
@@ -226,7 +257,7 @@ void TChart::paintEvent(QPaintEvent*) {
     for (int i = 0; i < series_.Count() && series_.MarksVisible; ++i) {
         const QRect box = MarkRect(i);
         const QPoint top = BarTop(i).toPoint();
-        p.setPen(pal.color(QPalette::WindowText));
+        p.setPen(ink);
         if (box.bottom() < top.y()) p.drawLine(top.x(), top.y() - 1, top.x(), box.bottom());
         p.setBrush(kMarkBack);
         p.drawRect(box.adjusted(0, 0, -1, -1));

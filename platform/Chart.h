@@ -68,7 +68,7 @@ public:
     double LeftAxisMaximum() const;
 
     // Where things are drawn at the chart's present size, in its own pixels.
-    QRect PlotRect() const;
+    QRect PlotRect() const { return Plot().front; }
     QRect BarRect(int i) const;
     QPointF BarTop(int i) const;
     QRect MarkRect(int i) const;
@@ -86,6 +86,12 @@ private:
     uint SeriesColor() const { return series_.SeriesColor; }
     void SetSeriesColor(uint color) { series_.SeriesColor = color; }
 
+    // The plot's front, and how far its back wall stands behind it (0 when flat).
+    struct PlotFrame {
+        QRect front;
+        int depth;
+    };
+    PlotFrame Plot() const;
     QRect TitleRect() const;
     // The value at the plot's bottom and top edge, and the step between labelled values.
     double AxisMinimum() const;
