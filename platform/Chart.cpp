@@ -34,6 +34,7 @@ QString TBarSeries::MarkText(int i) const { return Label(i).isEmpty() ? QString:
 TChart::TChart(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(this, &TChart::SettingsChanged, this, qOverload<>(&QWidget::update));
 }
 
 void TChart::SetTitleText(const QString& text) {
@@ -143,20 +144,23 @@ QRect TChart::BarRect(int i) const {
 
 QPointF TChart::BarTop(int i) const {
     const QRect bar = BarRect(i);
-    const bool down = series_.YValue(i) < 0;
-    // In 3D the mark stands over the middle of the bar's top face.
+    // A bar below zero shows no end face: its arrow starts at the front.
+    if (series_.YValue(i) < 0) return QPointF(bar.center().x(), bar.bottom());
+    // In 3D the arrow starts in the middle of the bar's top face.
     const double half = Plot().depth / 2.0;
-    return QPointF(bar.center().x() + half, (down ? bar.bottom() : bar.top()) - half);
+    return QPointF(bar.center().x() + half, bar.top() - half);
 }
 
 QRect TChart::MarkRect(int i) const {
     if (!series_.MarksVisible || i < 0 || i >= series_.Count()) return QRect();
     const QFontMetrics fm = fontMetrics();
     const QPointF top = BarTop(i);
-    // The arrow runs from the bar's top up to the mark's bottom edge.
+    // The arrow runs from the bar's end away from the axis, up to the mark's bottom edge, or
+    // down to its top edge under a bar that hangs below zero.
     const QSize size(fm.horizontalAdvance(series_.MarkText(i)) + 6, fm.height() + 2);
-    QRect box(QPoint(int(top.x()) - size.width() / 2, int(top.y()) - series_.MarksArrowLength - size.height() + 1),
-              size);
+    const int arrow = series_.MarksArrowLength;
+    const int y = series_.YValue(i) < 0 ? int(top.y()) + arrow : int(top.y()) - arrow - size.height() + 1;
+    QRect box(QPoint(int(top.x()) - size.width() / 2, y), size);
     // Always whole inside the chart, even where that means covering the title.
     const QRect inside = rect().adjusted(1, 1, -1, -1);
     box.moveLeft(std::clamp(box.left(), inside.left(), std::max(inside.left(), inside.right() - box.width() + 1)));
@@ -259,6 +263,7 @@ void TChart::paintEvent(QPaintEvent*) {
         const QPoint top = BarTop(i).toPoint();
         p.setPen(ink);
         if (box.bottom() < top.y()) p.drawLine(top.x(), top.y() - 1, top.x(), box.bottom());
+        if (box.top() > top.y()) p.drawLine(top.x(), top.y() + 1, top.x(), box.top());
         p.setBrush(kMarkBack);
         p.drawRect(box.adjusted(0, 0, -1, -1));
         p.drawText(box, Qt::AlignCenter, series_.MarkText(i));

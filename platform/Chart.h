@@ -44,15 +44,15 @@ private:
 class TChart : public QWidget, public TComponent {
     Q_OBJECT
     Q_PROPERTY(QString TitleText READ TitleText WRITE SetTitleText)
-    Q_PROPERTY(bool LeftAxisAutomatic MEMBER leftAutomatic_)
-    Q_PROPERTY(bool LeftAxisAutomaticMaximum MEMBER leftAutomaticMaximum_)
-    Q_PROPERTY(bool LeftAxisAutomaticMinimum MEMBER leftAutomaticMinimum_)
-    Q_PROPERTY(double LeftAxisMinimum MEMBER leftMinimum_)
-    Q_PROPERTY(double LeftAxisMaximum MEMBER leftMaximum_)
-    Q_PROPERTY(bool LegendVisible MEMBER legendVisible_)
-    Q_PROPERTY(bool View3D MEMBER view3D_)
-    Q_PROPERTY(QString BackWallBrushColor MEMBER backWallColor_)
-    Q_PROPERTY(QString BackWallBrushStyle MEMBER backWallStyle_)
+    Q_PROPERTY(bool LeftAxisAutomatic MEMBER leftAutomatic_ NOTIFY SettingsChanged)
+    Q_PROPERTY(bool LeftAxisAutomaticMaximum MEMBER leftAutomaticMaximum_ NOTIFY SettingsChanged)
+    Q_PROPERTY(bool LeftAxisAutomaticMinimum MEMBER leftAutomaticMinimum_ NOTIFY SettingsChanged)
+    Q_PROPERTY(double LeftAxisMinimum MEMBER leftMinimum_ NOTIFY SettingsChanged)
+    Q_PROPERTY(double LeftAxisMaximum MEMBER leftMaximum_ NOTIFY SettingsChanged)
+    Q_PROPERTY(bool LegendVisible MEMBER legendVisible_ NOTIFY SettingsChanged)
+    Q_PROPERTY(bool View3D MEMBER view3D_ NOTIFY SettingsChanged)
+    Q_PROPERTY(QString BackWallBrushColor MEMBER backWallColor_ NOTIFY SettingsChanged)
+    Q_PROPERTY(QString BackWallBrushStyle MEMBER backWallStyle_ NOTIFY SettingsChanged)
     Q_PROPERTY(bool MarksVisible READ MarksVisible WRITE SetMarksVisible)
     Q_PROPERTY(int MarksArrowLength READ MarksArrowLength WRITE SetMarksArrowLength)
     Q_PROPERTY(uint SeriesColor READ SeriesColor WRITE SetSeriesColor)
@@ -74,6 +74,10 @@ public:
     QRect MarkRect(int i) const;
 
     void SeriesChanged() { update(); }
+
+signals:
+    // A stored setting changed: the chart draws itself anew.
+    void SettingsChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

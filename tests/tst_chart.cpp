@@ -249,6 +249,12 @@ private slots:
         QCOMPARE(chart.LeftAxisMaximum(), 100.0);
         chart.Series(0)->Add(-20, "", 255);
         QCOMPARE(chart.LeftAxisMinimum(), -20.0);  // the minimum still follows
+        // A bar below zero hangs from the axis, and its mark stands under it.
+        chart.resize(218, 162);
+        chart.setProperty("MarksVisible", true);
+        QCOMPARE(chart.BarRect(2).top(), chart.BarRect(0).bottom());
+        QVERIFY(chart.MarkRect(2).top() > chart.BarRect(2).bottom());
+        QVERIFY(chart.MarkRect(0).bottom() < chart.BarRect(0).top());
     }
 };
 
