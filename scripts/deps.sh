@@ -29,10 +29,12 @@ problab_install_packages() {
             return 1
         fi
     fi
-    if ! "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"; then
+    # Another apt run (an unattended upgrade, a second terminal) may hold the lock for a while.
+    local apt=(apt-get -o DPkg::Lock::Timeout=900)
+    if ! "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -q "${missing[@]}"; then
         echo "problab: apt-get install failed; updating the package lists and trying once more" >&2
-        "${sudo[@]}" apt-get update -q &&
-            "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}" || {
+        "${sudo[@]}" "${apt[@]}" update -q &&
+            "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -q "${missing[@]}" || {
             echo "problab: could not install: ${missing[*]}" >&2
             return 1
         }

@@ -42,8 +42,7 @@ PROBLAB="$root/usr/bin/$exec_cmd"
 start_wm
 start_program "$root$folder"
 W=$(wait_window "Опыты по теории вероятности")
-sleep 0.5
-shot "$W" installed
+shot_settled "$W" installed
 xdotool windowactivate --sync "$W" key --clearmodifiers alt+F4
 code=$(wait_exit)
 [ "$code" = 0 ] || fail "exit code $code after closing the installed program"
