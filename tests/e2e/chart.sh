@@ -30,31 +30,32 @@ set_field() {
     xdotool key ctrl+a
     xdotool type --delay 30 -- "$2"
 }
-# wait_chart NAME TEST [TRIES]: takes screenshots until the chart passes TEST (a function given
-# the PNG) and has stopped changing; leaves the last one as NAME.png. Gives up after TRIES
-# screenshots a tenth of a second apart (100 unless given).
-wait_chart() {
-    local previous="" png="$SHOTS/$1.png"
-    for _ in $(seq "${3:-100}"); do
-        shot "$W" "$1"
-        if "$2" "$png"; then
-            [ -n "$previous" ] && [ "$(changed_pixels "$previous" "$png" "$chart")" = 0 ] && return 0
-            cp "$png" "$WORK/previous.png"
-            previous="$WORK/previous.png"
-        fi
-        sleep 0.1
-    done
+# chart_shows NAME TEST: the newest screenshot's chart passes TEST (a function given the PNG)
+# and is the same as in the screenshot before; it is kept as NAME. For poll.
+chart_shows() {
+    local png="$SHOTS/$1.png"
+    shot "$W" "$1"
+    SEEN="the chart of $1.png does not pass $2"
+    if "$2" "$png"; then
+        SEEN="the chart of $1.png is still changing"
+        [ -f "$WORK/chart-old.png" ] && [ "$(changed_pixels "$WORK/chart-old.png" "$png" "$chart")" = 0 ] && return 0
+        cp "$png" "$WORK/chart-old.png"
+    fi
     return 1
 }
+# wait_chart NAME TEST SECONDS: polls chart_shows for so long.
+wait_chart() {
+    rm -f "$WORK/chart-old.png"
+    poll "$3" chart_shows "$1" "$2"
+}
 
-shot "$W" start
 no_white "$SHOTS/start.png"
 [ -z "$(bar_box "$SHOTS/start.png" '#FF0000')$(bar_box "$SHOTS/start.png" '#01FE00')" ] || fail "a bar before the run"
 
 # The default run: 7 and 10000 tosses. The second bar stands near the middle of the scale.
 differs_from_start() { [ "$(changed_pixels "$SHOTS/start.png" "$1" "$chart")" -gt 0 ]; }
 click "$W" 394 77
-wait_chart run differs_from_start || fail "no results in the chart"
+wait_chart run differs_from_start 20 || fail "no results in the chart within 20 s: $SEEN"
 no_white "$SHOTS/run.png"
 read -r _ run_green _ _ <<<"$(bar_box "$SHOTS/run.png" '#01FE00')"
 [ -n "$run_green" ] || fail "no green bar after the default run"
@@ -64,10 +65,11 @@ set_field 75 -5
 set_field 103 -5
 no_bars() { differs_from_start "$1" && [ -z "$(bar_box "$1" '#FF0000')$(bar_box "$1" '#01FE00')" ]; }
 click "$W" 394 77
-wait_chart zero no_bars || fail "bars left after a run of 0%"
+wait_chart zero no_bars 20 || fail "bars left after a run of 0%: $SEEN"
 no_white "$SHOTS/zero.png"
 
-# One toss each: 0 or 100. Run until both come out 100.
+# One toss each: 0 or 100. Run until both come out 100; a try that shows anything else within
+# two seconds (the same as before, as a quick run may) is followed by the next click.
 set_field 75 1
 set_field 103 1
 full_bars() {
@@ -79,7 +81,7 @@ full_bars() {
 full=
 for _ in $(seq 60); do
     click "$W" 394 77
-    if wait_chart full full_bars 20; then
+    if wait_chart full full_bars 2; then
         full=yes
         break
     fi
