@@ -1,5 +1,5 @@
-# Installs the Debian packages that problab needs, as root or through sudo. Sourced by run.sh
-# and test.sh; it installs only what is missing and says what it installs.
+# Installs the Debian packages that problab needs, as root or through sudo. Sourced by run.sh,
+# test.sh and windows.sh; it installs only what is missing and says what it installs.
 
 # Building the program and running it.
 # Qt Multimedia plays the videos through GStreamer: ASF comes from plugins-ugly, the Windows
@@ -12,6 +12,16 @@ PROBLAB_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config
 # Everything the tests and benchmarks use besides.
 PROBLAB_TEST_PACKAGES=(libbenchmark-dev ffmpeg xvfb xauth xdotool x11-utils imagemagick openbox
   desktop-file-utils appstream dpkg-dev file)
+
+# The Windows build (scripts/windows.sh): MinGW-w64, the host Qt whose moc, uic, rcc and qsb
+# the Windows Qt is built with (and dpkg-dev, patch and xz to unpack and mend its source),
+# Wine and NSIS, and the X tools of the tests. Wine decodes video with the host's GStreamer.
+PROBLAB_WINDOWS_PACKAGES=(cmake ninja-build dpkg-dev xz-utils patch
+  g++-mingw-w64-x86-64-posix mingw-w64-tools
+  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-shadertools-dev qt6-shader-baker
+  wine wine64 nsis zip unzip
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
+  xvfb xauth xdotool x11-utils xclip imagemagick openbox fonts-wine)
 
 problab_install_packages() {
     local missing=() pkg

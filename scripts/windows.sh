@@ -19,13 +19,6 @@ esac
 
 # The Windows Qt is built from Debian's own source of the host Qt's version: its moc, uic, rcc
 # and qsb run on the host and must match the libraries they generate code for.
-PROBLAB_WINDOWS_PACKAGES=(cmake ninja-build dpkg-dev xz-utils patch
-  g++-mingw-w64-x86-64-posix mingw-w64-tools
-  qt6-base-dev qt6-base-dev-tools qt6-shadertools-dev qt6-shader-baker
-  wine wine64 nsis zip unzip
-  xclip
-  xvfb xauth xdotool x11-utils imagemagick openbox fonts-wine)
-
 qt_version=6.4.2
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/problab
 qt_prefix=$cache/qt-$qt_version-mingw
@@ -35,13 +28,50 @@ toolchain=$root/cmake/mingw-w64.cmake
 
 log() { echo "windows.sh: $*"; }
 
+# Source entries for the Debian archives that the machine installs its packages from: its
+# deb822 .sources stanzas and one-line lists whose suites are of this Debian release.
+debian_source_entries() {
+    local codename f
+    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    for f in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$f" ] || continue
+        awk -v codename="$codename" '
+            function flush(   i, j, n, m, uris, suites) {
+                if (types ~ /(^| )deb( |$)/) {
+                    n = split(uri, uris, " "); m = split(suite, suites, " ")
+                    for (i = 1; i <= n; i++) for (j = 1; j <= m; j++)
+                        if (suites[j] ~ "^" codename "(-|$)")
+                            printf "deb-src%s %s %s %s\n", (key ? " [signed-by=" key "]" : ""), uris[i], suites[j], comps
+                }
+                types = uri = suite = comps = key = ""
+            }
+            /^[[:space:]]*$/ { flush(); next }
+            /^Types:/ { sub(/^Types:[[:space:]]*/, ""); types = $0 }
+            /^URIs:/ { sub(/^URIs:[[:space:]]*/, ""); uri = $0 }
+            /^Suites:/ { sub(/^Suites:[[:space:]]*/, ""); suite = $0 }
+            /^Components:/ { sub(/^Components:[[:space:]]*/, ""); comps = $0 }
+            /^Signed-By:/ { sub(/^Signed-By:[[:space:]]*/, ""); key = $0 }
+            END { flush() }' "$f"
+    done
+    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+        [ -f "$f" ] || continue
+        awk -v codename="$codename" '$1 == "deb" {
+            suite = ($2 ~ /^\[/) ? $4 : $3
+            if (suite ~ "^" codename "(-|$)") { $1 = "deb-src"; print }
+        }' "$f"
+    done
+}
+
 # Debian's source packages, fetched through a sources list and apt state of our own, so the
 # machine's apt configuration and package lists stay as they are.
 fetch_qt_sources() {
     local src=$1 apt=$1/apt
     mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial"
-    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main" \
-        >"$apt/sources.list"
+    debian_source_entries >"$apt/sources.list"
+    if [ ! -s "$apt/sources.list" ]; then
+        echo "windows.sh: found no Debian archive in the machine's apt sources to fetch Qt's source from" >&2
+        return 1
+    fi
     local opts=(-q -o Dir::Etc::SourceList="$apt/sources.list" -o Dir::Etc::SourceParts=/dev/null
         -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache"
         -o Dir::State::Status="$apt/status" -o APT::Sandbox::User=root)
@@ -198,9 +228,11 @@ deploy() {
     done
 }
 
-# Wine in a prefix of the build's own, made without questions (no Mono or Gecko downloads).
+# Wine in a prefix of the build's own, made without questions.
 setup_wine() {
-    export WINEPREFIX=$build/wine WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    # No Mono or Gecko downloads, and no menu entries or file types on the host for what the
+    # tests install into the prefix.
+    export WINEPREFIX=$build/wine WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         log "creating the Wine prefix $WINEPREFIX"
         wineboot --init >"$build/wineboot.log" 2>&1 || { cat "$build/wineboot.log" >&2; return 1; }
@@ -221,7 +253,7 @@ log "cross-building problab $version in $build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_FIND_ROOT_PATH="$qt_prefix" -DCMAKE_PREFIX_PATH="$qt_prefix" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-    -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v wine)" \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$root/tests/wine-run.sh" \
     -DPROBLAB_BUILD_TESTS=ON -DPROBLAB_BUILD_BENCH=OFF
 cmake --build "$build" -j "${PROBLAB_JOBS:-$(nproc)}"
 
@@ -274,13 +306,18 @@ WINEPATH=$(for d in "${wine_dirs[@]}"; do windows_path "$d"; done | paste -sd ';
 export WINEPATH
 status=0
 (cd "$build" && xvfb-run -a -s "-screen 0 1024x768x24" ctest --output-on-failure -j "${PROBLAB_JOBS:-$(nproc)}") || status=$?
+# The packages as a teacher gets them, with nothing but their own DLLs: the zip unpacked
+# elsewhere, and the installer run, its shortcut started and the program uninstalled.
 if [ "$status" -eq 0 ]; then
-    # The zip as a teacher gets it: unpacked elsewhere and started with nothing but its own DLLs.
     unpacked=$(mktemp -d)
     unzip -q "$zip_file" -d "$unpacked"
     WINEPATH= xvfb-run -a -s "-screen 0 1024x768x24" bash "$root/tests/e2e/windows_startup.sh" "$(command -v wine)" \
         "$unpacked/$name/problab.exe" "$build/e2e-shots/windows_zip" || status=$?
     rm -rf "$unpacked"
+fi
+if [ "$status" -eq 0 ]; then
+    WINEPATH= xvfb-run -a -s "-screen 0 1024x768x24" bash "$root/tests/e2e/windows_installer.sh" "$(command -v wine)" \
+        "$setup" "$build/e2e-shots/windows_installer" || status=$?
 fi
 wineserver -k 2>/dev/null || true
 exit "$status"

@@ -95,10 +95,11 @@ wait_exit() {
     cat "$WORK/exit"
 }
 
-# A drop-down menu is an override-redirect window of the program's own class.
+# A drop-down menu is an override-redirect window of the program's own class (under Wine,
+# the class is the .exe's file name).
 popup_open() {
     local id
-    for id in $(xdotool search --onlyvisible --class '^problab$' 2>/dev/null); do
+    for id in $(xdotool search --onlyvisible --class "^${PROGRAM_CLASS:-problab}\$" 2>/dev/null); do
         xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' && return 0
     done
     return 1

@@ -11,11 +11,14 @@ export WINEDEBUG=${WINEDEBUG:--all}
 # Wine starts its own services along with the first program of a session.
 WINDOW_DEADLINE=90
 
-PROBLAB="$WORK/problab"
-printf '#!/bin/sh\nexec "%s" "%s"\n' "$WINE" "$EXE" >"$PROBLAB"
-chmod +x "$PROBLAB"
+export WINE PROBLAB_EXE=$EXE
+PROBLAB="$(dirname "$0")/wine-problab.sh"
 
-clipboard_text() {
+# A message box copies its title and text on Ctrl+C; Wine hands the copy to X's clipboard.
+# Wine gives the box the keyboard some time after the window manager activates it, so the
+# keys are pressed again until the copy arrives.
+copied_box_text() {
+    xdotool windowactivate --sync "$1" key ctrl+c 2>/dev/null || return 1
     SEEN=$(xclip -o -selection clipboard 2>/dev/null | tr -d '\r') || return 1
     [[ $SEEN == *"Application Error"* ]]
 }
@@ -27,9 +30,7 @@ start_program "$empty"
 B=$(wait_window "Application Error")
 shot_settled "$B" startup-failure
 [ -z "$(xdotool search --onlyvisible --name '^Опыты по теории вероятности$' 2>/dev/null)" ] || fail "the main window appeared"
-# The box's text, as Ctrl+C copies it from a message box.
-xdotool windowactivate --sync "$B" key --clearmodifiers ctrl+c
-poll 20 clipboard_text || fail "the box's text did not reach the clipboard; it holds: $SEEN"
+poll 30 copied_box_text "$B" || fail "the box's text did not reach the clipboard; it holds: $SEEN"
 for part in "Exception EMCIDeviceError in module problab.exe at " "Не найден видеофайл «Руб.wmv»."; do
     [[ $SEEN == *"$part"* ]] || fail "the box does not say '$part': $SEEN"
 done
