@@ -1,10 +1,19 @@
 #!/usr/bin/env bash
 # Runs a test executable of the Windows build under Wine (CTest's emulator for that build) and
-# prints its results. Qt Test on Windows sends the results meant for a console to the debugger
-# when it sees no console window, which is always the case under Wine; a results file is kept.
+# prints its results.
+#  - Wine hides the Unix variables named QT_* from Windows programs (they are meant for the
+#    host's Qt) and passes WINEQT_* on as QT_*: the test's Qt settings are handed on that way.
+#  - Qt Test on Windows sends the results meant for a console to the debugger when it sees no
+#    console window, as under Wine: the results go to a file, printed afterwards.
 set -uo pipefail
-exe=${1:?usage: run-test.sh TEST_EXE [ARGS...]}
+exe=${1:?usage: wine-run.sh TEST_EXE [ARGS...]}
 shift
+# The offscreen platform takes its fonts from a folder, not from Windows; Wine's own fonts
+# (Debian's fonts-wine) are this Windows' fonts.
+[ "${QT_QPA_PLATFORM:-}" = offscreen ] && export QT_QPA_FONTDIR=${QT_QPA_FONTDIR:-Z:/usr/share/wine/fonts}
+for var in $(compgen -e); do
+    [[ $var == QT_* ]] && export "WINE$var=${!var}"
+done
 log=$(mktemp --suffix=.txt)
 trap 'rm -f "$log"' EXIT
 wine "$exe" "$@" -o "Z:${log//\//\\},txt"

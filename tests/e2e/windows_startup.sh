@@ -23,6 +23,10 @@ copied_box_text() {
     [[ $SEEN == *"Application Error"* ]]
 }
 
+# The box's text is read from the clipboard, which Wine's desktop process serves on the X
+# display it started on: the Wine session starts anew, on this display.
+wineserver -k 2>/dev/null || true
+wineserver -w
 start_wm
 empty="$WORK/empty"
 mkdir -p "$empty"
