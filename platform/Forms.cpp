@@ -193,6 +193,18 @@ bool TForm::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
+void TForm::showEvent(QShowEvent* event) {
+    // The menu bar's height is sure only once the window's layout has placed it, just before
+    // the window first appears (on Windows it can differ from its size hint by a pixel or
+    // two): the client area keeps its designed height whatever the style makes of the menu.
+    if (!clientSized_ && !designClient_.isEmpty() && centralWidget() != nullptr) {
+        clientSized_ = true;
+        const int missing = designClient_.height() - centralWidget()->height();
+        if (missing != 0) resize(width(), height() + missing);
+    }
+    QMainWindow::showEvent(event);
+}
+
 void TForm::closeEvent(QCloseEvent* event) {
     event->accept();  // no window asks before it closes
     if (Application != nullptr && Application->MainForm() == this)

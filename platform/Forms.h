@@ -110,6 +110,7 @@ protected:
     void RunCreate(const std::function<void()>& handler);
 
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -121,6 +122,7 @@ private:
     void ApplyAnchors();
 
     QSize designClient_;
+    bool clientSized_ = false;
     std::vector<Anchored> anchored_;
     QByteArray placement_;
 };

@@ -186,7 +186,7 @@ build_windows_qt() {
     local seconds
     seconds=$(cat "$qt_prefix"/problab-built-* | awk '/ s with / { s += $1 } END { print s }')
     echo "$qt_version built $(date -u +%FT%TZ): $seconds s of module builds" >"$qt_stamp"
-    log "Windows Qt built: $seconds s of module builds (fetching and unpacking: the rest of $((SECONDS - start)) s)"
+    log "Windows Qt built: $seconds s of module builds, $((SECONDS - start)) s in all"
     rm -rf "$work"
 }
 
@@ -308,16 +308,21 @@ status=0
 (cd "$build" && xvfb-run -a -s "-screen 0 1024x768x24" ctest --output-on-failure -j "${PROBLAB_JOBS:-$(nproc)}") || status=$?
 # The packages as a teacher gets them, with nothing but their own DLLs: the zip unpacked
 # elsewhere, and the installer run, its shortcut started and the program uninstalled.
+# The settings are those of the Windows e2e tests in tests/CMakeLists.txt.
+wine_e2e() {
+    WINEPATH= WINE=$(command -v wine) PROGRAM_CLASS=problab.exe WINDOW_DEADLINE=90 SETTLE_COLOURS=3 \
+        WINEQT_QPA_PLATFORM=windows:fontengine=freetype xvfb-run -a -s "-screen 0 1024x768x24" bash "$@"
+}
 if [ "$status" -eq 0 ]; then
     unpacked=$(mktemp -d)
     unzip -q "$zip_file" -d "$unpacked"
-    WINEPATH= xvfb-run -a -s "-screen 0 1024x768x24" bash "$root/tests/e2e/windows_startup.sh" "$(command -v wine)" \
-        "$unpacked/$name/problab.exe" "$build/e2e-shots/windows_zip" || status=$?
+    PROBLAB_EXE="$unpacked/$name/problab.exe" wine_e2e "$root/tests/e2e/main_window.sh" \
+        "$root/tests/e2e/wine-problab.sh" "$root/app" "$build/e2e-shots/windows_zip" || status=$?
     rm -rf "$unpacked"
 fi
 if [ "$status" -eq 0 ]; then
-    WINEPATH= xvfb-run -a -s "-screen 0 1024x768x24" bash "$root/tests/e2e/windows_installer.sh" "$(command -v wine)" \
-        "$setup" "$build/e2e-shots/windows_installer" || status=$?
+    wine_e2e "$root/tests/e2e/windows_installer.sh" "$(command -v wine)" "$setup" "$build/e2e-shots/windows_installer" ||
+        status=$?
 fi
 wineserver -k 2>/dev/null || true
 exit "$status"

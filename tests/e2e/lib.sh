@@ -107,13 +107,14 @@ popup_open() {
 wait_popup() { poll 10 popup_open || fail "no drop-down menu opened within 10 s"; }
 
 # settled WINDOW NAME: a screenshot in which the window has painted itself (more than a few
-# colours) and which is the same as the one before it.
+# colours: SETTLE_COLOURS, fewer where text is drawn without smoothing, as under Wine) and
+# which is the same as the one before it.
 settled() {
     import -window "$1" "$WORK/settle-new.png" 2>/dev/null || return 1
     local colours
     colours=$(identify -format %k "$WORK/settle-new.png" 2>/dev/null || echo 0)
     SEEN="$colours colours"
-    if [ "$colours" -gt 8 ] && [ -f "$WORK/settle-old.png" ] &&
+    if [ "$colours" -gt "${SETTLE_COLOURS:-8}" ] && [ -f "$WORK/settle-old.png" ] &&
         [ "$(compare -metric AE "$WORK/settle-old.png" "$WORK/settle-new.png" null: 2>&1 | sed 's/[^0-9].*//')" = 0 ]; then
         cp "$WORK/settle-new.png" "$SHOTS/$2.png"
         return 0
