@@ -1,96 +1,137 @@
-// The fast count. A draw equals k exactly when the advanced seed falls in one fixed interval,
-// so counting needs no multiply by n; and a linear congruential generator can jump ahead, so
-// many interleaved lanes advance at once in vector registers. The result and the seed left
-// behind are exactly those of one DrawOutcome after another.
-#include <cstddef>
+// The count of a whole experiment: on the calling thread with the processor's kernel, or, for
+// long counts, split into contiguous slices that workers count from their jumped seeds. Either
+// way the hits and the seed left behind are exactly those of one DrawOutcome after another.
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
 
+#include "Count.h"
 #include "Engine.h"
-#include "Generator.h"
 
 namespace engine {
 namespace {
 
-constexpr int kLanes = 8;                         // 32-bit lanes of one 256-bit vector
-constexpr int kVectors = 6;                       // independent chains: hides the multiply's latency and fits 16 registers
-constexpr int kBlock = kLanes * kVectors;         // draws per pass of the loop
-using Lanes = std::uint32_t __attribute__((vector_size(kLanes * sizeof(std::uint32_t))));
+int AllCores() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : static_cast<int>(cores);
+}
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define PROBLAB_DISPATCH __attribute__((target_clones("avx2", "default")))
-#else
-#define PROBLAB_DISPATCH
-#endif
-
-// Counts `blocks * kBlock` draws whose advanced seed lies in [low, low + width); `lanes`
-// holds the next kBlock seeds in draw order and is left holding the ones after.
-//
-// The lanes hold z = (seed - low) ^ 2^31 instead of the seed: z is itself advanced by an
-// affine map, and seed - low < width (unsigned) becomes z < width ^ 2^31 (signed), which is
-// one instruction where vector units have no unsigned compare.
-PROBLAB_DISPATCH
-std::uint64_t CountBlocks(std::uint32_t* lanes, std::uint64_t blocks, std::uint32_t low, std::uint32_t width,
-                          Affine jump) {
-    constexpr std::uint32_t kBias = 0x80000000u;
-    const std::uint32_t shift = low + kBias;  // z = seed - shift, mod 2^32
-    // z' = a*(z + shift) + c - shift
-    const std::uint32_t a = jump.a, c = jump.a * shift + jump.c - shift;
-    const auto limit = static_cast<std::int32_t>(width ^ kBias);
-    using Signed = std::int32_t __attribute__((vector_size(sizeof(Lanes))));
-
-    Lanes z[kVectors];
-    Signed hits[kVectors];
-#pragma GCC unroll 16
-    for (int v = 0; v < kVectors; ++v) {
-        __builtin_memcpy(&z[v], lanes + v * kLanes, sizeof(Lanes));
-        z[v] -= shift;
-        hits[v] = Signed{};
+// Workers that live as long as the program, started when the first long count needs them.
+// The caller hands out one job at a time and sleeps until the last slice is counted.
+class CountPool {
+public:
+    static CountPool& Instance() {
+        static CountPool pool;
+        return pool;
     }
-    for (std::uint64_t b = 0; b < blocks; ++b) {
-#pragma GCC unroll 16
-        for (int v = 0; v < kVectors; ++v) {
-            hits[v] += reinterpret_cast<Signed>(z[v]) < limit;  // true is -1
-            z[v] = z[v] * a + c;
+
+    Tally Count(const Kernel& kernel, std::uint32_t seed, std::uint64_t draws, Interval hit, int threads) {
+        std::lock_guard one(callers_);  // the engine is used from one thread; this only keeps it safe
+        std::unique_lock lock(mutex_);
+        while (static_cast<int>(workers_.size()) < threads)
+            workers_.emplace_back(&CountPool::Work, this, static_cast<int>(workers_.size()));
+        job_ = {&kernel, seed, draws, static_cast<std::uint32_t>(hit.low), static_cast<std::uint32_t>(hit.width),
+                threads};
+        slices_.assign(threads, Tally{});
+        pending_ = threads;
+        ++generation_;
+        wake_.notify_all();
+        done_.wait(lock, [this] { return pending_ == 0; });
+        Tally total{0, slices_.back().seed};
+        for (const Tally& slice : slices_) total.hits += slice.hits;
+        return total;
+    }
+
+private:
+    struct Job {
+        const Kernel* kernel = nullptr;
+        std::uint32_t seed = 0;
+        std::uint64_t draws = 0;
+        std::uint32_t low = 0, width = 0;
+        int threads = 0;
+    };
+
+    CountPool() = default;
+    ~CountPool() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (auto& worker : workers_) worker.join();
+    }
+
+    void Work(int index) {
+        std::uint64_t seen = 0;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+            if (stopping_) return;
+            seen = generation_;
+            if (index >= job_.threads) continue;
+            const Job job = job_;
+            lock.unlock();
+            // Slice `index` of `threads` nearly equal ones, in draw order.
+            const std::uint64_t begin = job.draws * index / job.threads;
+            const std::uint64_t end = job.draws * (index + 1) / job.threads;
+            const Tally slice = job.kernel->Count(Jump(begin).Apply(job.seed), end - begin, job.low, job.width);
+            lock.lock();
+            slices_[index] = slice;
+            if (--pending_ == 0) done_.notify_one();
         }
     }
-    std::int64_t total = 0;
-#pragma GCC unroll 16
-    for (int v = 0; v < kVectors; ++v) {
-        z[v] += shift;
-        __builtin_memcpy(lanes + v * kLanes, &z[v], sizeof(Lanes));
-        for (int l = 0; l < kLanes; ++l) total -= hits[v][l];
+
+    std::mutex callers_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::vector<std::thread> workers_;
+    std::uint64_t generation_ = 0;
+    bool stopping_ = false;
+    Job job_;
+    std::vector<Tally> slices_;
+    int pending_ = 0;
+};
+
+int g_threads = AllCores();
+
+// The draws from the current seed, by `count`, for the seeds in `hit`. A draw that always or
+// never hits needs no counting: only the seed moves.
+template <typename CountFn>
+std::int32_t CountInterval(std::int32_t n, std::int32_t k, std::int32_t trials, CountFn count) {
+    if (trials <= 0) return 0;
+    const auto draws = static_cast<std::uint64_t>(trials);
+    const Interval hit = HitInterval(n, k);
+    if (hit.width == 0 || hit.width == kSeedSpace) {
+        SetSeed(Jump(draws).Apply(Seed()));
+        return hit.width == 0 ? 0 : trials;
     }
-    return static_cast<std::uint64_t>(total);
+    const Tally tally = count(Seed(), draws, hit);
+    SetSeed(tally.seed);
+    return static_cast<std::int32_t>(tally.hits);
 }
 
 }  // namespace
 
+void SetCountThreads(int threads) { g_threads = threads > 0 ? threads : AllCores(); }
+int CountThreads() { return g_threads; }
+
+std::int32_t CountDrawsWith(const Kernel& kernel, std::int32_t n, std::int32_t k, std::int32_t trials) {
+    return CountInterval(n, k, trials, [&](std::uint32_t seed, std::uint64_t draws, Interval hit) {
+        return kernel.Count(seed, draws, hit.low, static_cast<std::uint32_t>(hit.width));
+    });
+}
+
+std::int32_t CountDrawsThreaded(const Kernel& kernel, int threads, std::int32_t n, std::int32_t k,
+                                std::int32_t trials) {
+    return CountInterval(n, k, trials, [&](std::uint32_t seed, std::uint64_t draws, Interval hit) {
+        return CountPool::Instance().Count(kernel, seed, draws, hit, threads > 0 ? threads : 1);
+    });
+}
+
 std::int32_t CountDraws(std::int32_t n, std::int32_t k, std::int32_t trials) {
-    if (trials <= 0) return 0;
-    const auto count = static_cast<std::uint64_t>(trials);
-    const Interval hit = HitInterval(n, k);
-    std::uint32_t seed = Seed();
-
-    if (hit.width == 0 || hit.width == kSeedSpace) {  // never or always: only the seed moves
-        SetSeed(Jump(count).Apply(seed));
-        return hit.width == 0 ? 0 : trials;
-    }
-    const auto width = static_cast<std::uint32_t>(hit.width);
-
-    std::uint64_t hits = 0;
-    const std::uint64_t blocks = count / kBlock;
-    if (blocks > 0) {
-        alignas(32) std::uint32_t lanes[kBlock];
-        std::uint32_t x = seed;
-        for (auto& lane : lanes) lane = x = Step(x);
-        hits = CountBlocks(lanes, blocks, hit.low, width, Jump(kBlock));
-        seed = Jump(blocks * kBlock).Apply(seed);
-    }
-    for (std::uint64_t i = blocks * kBlock; i < count; ++i) {
-        seed = Step(seed);
-        hits += static_cast<std::uint32_t>(seed - hit.low) < width;
-    }
-    SetSeed(seed);
-    return static_cast<std::int32_t>(hits);
+    if (trials >= kThreadedBreakEven && g_threads > 1) return CountDrawsThreaded(ChosenKernel(), g_threads, n, k, trials);
+    return CountDrawsWith(ChosenKernel(), n, k, trials);
 }
 
 }  // namespace engine
