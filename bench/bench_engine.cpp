@@ -2,6 +2,7 @@
 // on one thread, the count split over threads, and the cost of a default run's counting.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -24,13 +25,30 @@ void Count(benchmark::State& state, const CountFn& count, int n) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(trials));
 }
 
-void Register(const std::string& name, const CountFn& count, const auto& counts) {
+// As a click runs it: the workers have gone to sleep since the last count.
+void CountAfterPause(benchmark::State& state, const CountFn& count, int n) {
+    const auto trials = static_cast<std::int32_t>(state.range(0));
+    engine::SetSeed(12345);
+    for (auto _ : state) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(count(n, n, trials));
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(trials));
+}
+
+void Register(const std::string& name, const CountFn& count, const auto& counts, bool afterPause = false) {
     for (const auto& [die, n] : {std::pair{"coin", 2}, std::pair{"die", 6}}) {
-        auto* bench = benchmark::RegisterBenchmark((name + "/" + die).c_str(), [count, n](benchmark::State& state) {
-            Count(state, count, n);
+        auto* bench = benchmark::RegisterBenchmark((name + "/" + die).c_str(), [count, n, afterPause](benchmark::State& state) {
+            (afterPause ? CountAfterPause : Count)(state, count, n);
         });
         for (std::int64_t trials : counts) bench->Arg(trials);
-        bench->Unit(benchmark::kMicrosecond)->UseRealTime();
+        bench->Unit(benchmark::kMicrosecond);
+        if (afterPause)
+            bench->UseManualTime()->Iterations(200);
+        else
+            bench->UseRealTime();
     }
 }
 
@@ -60,10 +78,10 @@ int main(int argc, char** argv) {
     }
     Register("BreakEven/one", [](std::int32_t n, std::int32_t k, std::int32_t trials) {
         return engine::CountDrawsWith(engine::ChosenKernel(), n, k, trials);
-    }, kBreakEvenCounts);
+    }, kBreakEvenCounts, true);
     Register("BreakEven/all", [cores](std::int32_t n, std::int32_t k, std::int32_t trials) {
         return engine::CountDrawsThreaded(engine::ChosenKernel(), cores, n, k, trials);
-    }, kBreakEvenCounts);
+    }, kBreakEvenCounts, true);
     benchmark::RegisterBenchmark("DefaultRun", &DefaultRun)->Unit(benchmark::kNanosecond);
 
     benchmark::Initialize(&argc, argv);

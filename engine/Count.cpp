@@ -1,7 +1,8 @@
 // The count of a whole experiment: on the calling thread with the processor's kernel, or, for
 // long counts, split into contiguous slices that workers count from their jumped seeds. Either
 // way the hits and the seed left behind are exactly those of one DrawOutcome after another.
-#include <condition_variable>
+#include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -18,7 +19,10 @@ int AllCores() {
 }
 
 // Workers that live as long as the program, started when the first long count needs them.
-// The caller hands out one job at a time and sleeps until the last slice is counted.
+// A count is cut into a few slices a worker, so that a worker the system schedules late
+// leaves its share to the others; the workers claim slices by ticket, and the caller sleeps
+// until the last slice is counted. No lock is taken on the way: a mutex that every woken
+// worker passes through makes the wake-ups queue behind one another, some 9 us a worker.
 class CountPool {
 public:
     static CountPool& Instance() {
@@ -28,69 +32,92 @@ public:
 
     Tally Count(const Kernel& kernel, std::uint32_t seed, std::uint64_t draws, Interval hit, int threads) {
         std::lock_guard one(callers_);  // the engine is used from one thread; this only keeps it safe
-        std::unique_lock lock(mutex_);
         while (static_cast<int>(workers_.size()) < threads)
             workers_.emplace_back(&CountPool::Work, this, static_cast<int>(workers_.size()));
-        job_ = {&kernel, seed, draws, static_cast<std::uint32_t>(hit.low), static_cast<std::uint32_t>(hit.width),
-                threads};
-        slices_.assign(threads, Tally{});
-        pending_ = threads;
-        ++generation_;
-        wake_.notify_all();
-        done_.wait(lock, [this] { return pending_ == 0; });
-        Tally total{0, slices_.back().seed};
-        for (const Tally& slice : slices_) total.hits += slice.hits;
-        return total;
+        const auto slices = static_cast<std::uint32_t>(std::min<std::uint64_t>(draws, std::uint64_t(threads) * kSlicesPerThread));
+        // The job is written before the ticket of its generation is published and read back
+        // only by a worker that then claims a slice with that ticket, so no worker counts with
+        // the fields of another job.
+        kernel_.store(&kernel, std::memory_order_relaxed);
+        seed_.store(seed, std::memory_order_relaxed);
+        draws_.store(draws, std::memory_order_relaxed);
+        low_.store(hit.low, std::memory_order_relaxed);
+        width_.store(static_cast<std::uint32_t>(hit.width), std::memory_order_relaxed);
+        slices_.store(slices, std::memory_order_relaxed);
+        threads_.store(threads, std::memory_order_relaxed);
+        hits_.store(0, std::memory_order_relaxed);
+        remaining_.store(slices, std::memory_order_relaxed);
+        const std::uint32_t generation = generation_.load(std::memory_order_relaxed) + 1;
+        ticket_.store(std::uint64_t(generation) << 32, std::memory_order_release);
+        generation_.store(generation, std::memory_order_release);
+        generation_.notify_all();
+        for (std::uint32_t left; (left = remaining_.load(std::memory_order_acquire)) != 0;)
+            remaining_.wait(left, std::memory_order_acquire);
+        return {hits_.load(std::memory_order_relaxed), lastSeed_.load(std::memory_order_relaxed)};
     }
 
 private:
-    struct Job {
-        const Kernel* kernel = nullptr;
-        std::uint32_t seed = 0;
-        std::uint64_t draws = 0;
-        std::uint32_t low = 0, width = 0;
-        int threads = 0;
-    };
+    static constexpr std::uint32_t kSlicesPerThread = 4;
 
     CountPool() = default;
     ~CountPool() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
+        stopping_.store(true, std::memory_order_relaxed);
+        generation_.fetch_add(1, std::memory_order_release);
+        generation_.notify_all();
         for (auto& worker : workers_) worker.join();
     }
 
     void Work(int index) {
-        std::uint64_t seen = 0;
-        std::unique_lock lock(mutex_);
+        std::uint32_t seen = 0;
         for (;;) {
-            wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
-            if (stopping_) return;
-            seen = generation_;
-            if (index >= job_.threads) continue;
-            const Job job = job_;
-            lock.unlock();
-            // Slice `index` of `threads` nearly equal ones, in draw order.
-            const std::uint64_t begin = job.draws * index / job.threads;
-            const std::uint64_t end = job.draws * (index + 1) / job.threads;
-            const Tally slice = job.kernel->Count(Jump(begin).Apply(job.seed), end - begin, job.low, job.width);
-            lock.lock();
-            slices_[index] = slice;
-            if (--pending_ == 0) done_.notify_one();
+            generation_.wait(seen, std::memory_order_acquire);
+            seen = generation_.load(std::memory_order_acquire);
+            if (stopping_.load(std::memory_order_relaxed)) return;
+            if (index >= threads_.load(std::memory_order_relaxed)) continue;
+            while (CountSlice(seen)) {
+            }
         }
     }
 
+    // Claims the next slice of job `generation` and counts it; false when none is left.
+    bool CountSlice(std::uint32_t generation) {
+        std::uint64_t ticket = ticket_.load(std::memory_order_acquire);
+        std::uint32_t slice, slices;
+        const Kernel* kernel;
+        std::uint32_t seed, low, width;
+        std::uint64_t draws;
+        do {
+            if (ticket >> 32 != generation) return false;
+            slice = static_cast<std::uint32_t>(ticket);
+            slices = slices_.load(std::memory_order_relaxed);
+            if (slice >= slices) return false;
+            kernel = kernel_.load(std::memory_order_relaxed);
+            seed = seed_.load(std::memory_order_relaxed);
+            draws = draws_.load(std::memory_order_relaxed);
+            low = low_.load(std::memory_order_relaxed);
+            width = width_.load(std::memory_order_relaxed);
+        } while (!ticket_.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acquire));
+        // Slice `slice` of `slices` nearly equal ones, in draw order.
+        const std::uint64_t begin = draws * slice / slices, end = draws * (slice + 1) / slices;
+        const Tally tally = kernel->Count(Jump(begin).Apply(seed), end - begin, low, width);
+        hits_.fetch_add(tally.hits, std::memory_order_relaxed);
+        if (slice == slices - 1) lastSeed_.store(tally.seed, std::memory_order_relaxed);
+        if (remaining_.fetch_sub(1, std::memory_order_acq_rel) == 1) remaining_.notify_one();
+        return true;
+    }
+
     std::mutex callers_;
-    std::mutex mutex_;
-    std::condition_variable wake_, done_;
     std::vector<std::thread> workers_;
-    std::uint64_t generation_ = 0;
-    bool stopping_ = false;
-    Job job_;
-    std::vector<Tally> slices_;
-    int pending_ = 0;
+    std::atomic<std::uint32_t> generation_{0};
+    std::atomic<bool> stopping_{false};
+    std::atomic<std::uint64_t> ticket_{0};  // generation in the high half, next slice in the low
+    std::atomic<const Kernel*> kernel_{nullptr};
+    std::atomic<std::uint32_t> seed_{0}, low_{0}, width_{0}, slices_{0};
+    std::atomic<std::uint64_t> draws_{0};
+    std::atomic<int> threads_{0};
+    std::atomic<std::uint64_t> hits_{0};
+    std::atomic<std::uint32_t> lastSeed_{0};
+    std::atomic<std::uint32_t> remaining_{0};
 };
 
 int g_threads = AllCores();

@@ -38,10 +38,10 @@ std::int32_t CountDrawsThreaded(const Kernel& kernel, int threads, std::int32_t 
 void SetCountThreads(int threads);
 int CountThreads();
 
-// Below this many draws CountDraws stays on the calling thread: handing out slices and waking
-// workers costs more than it saves. Measured on a 15-core Zen 3 (AVX2 kernel, all 15 threads,
-// median of repeated runs while other builds ran): 10^5 draws 4.9 us alone against 40 us
-// threaded, 10^6 draws 46 us against 45 us, 2*10^6 draws 93 us against 51 us.
-constexpr std::int32_t kThreadedBreakEven = 1000000;
+// Below this many draws CountDraws stays on the calling thread: waking the sleeping workers
+// costs more than they save. Measured on the 15-core Zen 3 (AVX2 kernel, all 15 threads, each
+// count after a 2 ms pause as between clicks, median of 3 x 200, other builds running):
+// 10^6 draws take 47 us alone and 62 us threaded, 2 * 10^6 draws 93 us alone and 82 us threaded.
+constexpr std::int32_t kThreadedBreakEven = 1500000;
 
 }  // namespace engine
