@@ -7,6 +7,7 @@
 #include "Count.h"
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <emmintrin.h>
 #define PROBLAB_X86 1
 #endif
 
@@ -124,9 +125,61 @@ __attribute__((target("sse4.1"))) std::uint64_t Sse41Blocks(std::uint32_t* lanes
     return VectorBlocks<kSse41Lanes, kSse41Chains>(lanes, blocks, b);
 }
 
+// SSE2 has no 32-bit lane multiply, and building one from pmuludq and shuffles costs more
+// than the rest of the loop. But the generator jumped by 2^14 steps has a multiplier of the
+// form 1 + 2^16 * m: a 32-bit product with it is z + (the low 16 bits of m * z) << 16, and
+// those bits are what the 16-bit lane multiply pmullw gives. So each lane follows the draws
+// 2^14 apart: a group of 32 lanes counts draws r, r + 2^14, r + 2 * 2^14, ... for 32
+// consecutive r, and the groups go through all r. What is left over, and counts too short for
+// the groups to pay, go to the compiler-vector kernel.
+constexpr int kStrideLog = 14;
+constexpr std::uint64_t kStride = std::uint64_t(1) << kStrideLog;
+constexpr int kGroupVectors = 8, kGroupLanes = kGroupVectors * 4;
+constexpr std::uint64_t kMinRows = 16;  // below this the groups' set-up outweighs them
+static_assert((Jump(kStride).a & 0xFFFFu) == 1, "the jumped multiplier must be 1 + 2^16 * m");
+
+Tally CountSse2(std::uint32_t seed, std::uint64_t draws, std::uint32_t low, std::uint32_t width) {
+    constexpr auto Generic = &CountBy<kGenericLanes * kGenericChains, &GenericBlocks>;
+    const std::uint64_t rows = draws == 0 ? 0 : (draws - 1) / kStride;  // at least one draw left over
+    if (rows < kMinRows) return Generic(seed, draws, low, width);
+
+    const Biased b = Bias(low, width, Jump(kStride));
+    const __m128i m = _mm_set1_epi32(static_cast<int>((b.a >> 16) & 0xFFFFu));
+    const __m128i c = _mm_set1_epi32(static_cast<int>(b.c));
+    const __m128i missAbove = _mm_set1_epi32(b.limit - 1);  // limit is above INT32_MIN: width > 0
+    const Affine nextGroup = Jump(kGroupLanes);
+    // The group's lanes: the seeds of draws r + 1 for its 32 values of r, in draw order.
+    alignas(16) std::uint32_t lanes[kGroupLanes];
+    std::uint32_t x = seed;
+    for (auto& lane : lanes) lane = (x = Step(x)) - b.shift;
+    __m128i misses = _mm_setzero_si128();
+    for (std::uint64_t group = 0; group < kStride / kGroupLanes; ++group) {
+        __m128i z[kGroupVectors];
+#pragma GCC unroll 8
+        for (int v = 0; v < kGroupVectors; ++v) z[v] = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes + 4 * v));
+        for (std::uint64_t row = 0; row < rows; ++row) {
+#pragma GCC unroll 8
+            for (int v = 0; v < kGroupVectors; ++v) {
+                misses = _mm_sub_epi32(misses, _mm_cmpgt_epi32(z[v], missAbove));
+                z[v] = _mm_add_epi32(_mm_add_epi32(z[v], c), _mm_slli_epi32(_mm_mullo_epi16(z[v], m), 16));
+            }
+        }
+        // Biased lanes jump like seeds do, with the biased increment.
+        const Affine biasedNext{nextGroup.a, nextGroup.a * b.shift + nextGroup.c - b.shift};
+        for (auto& lane : lanes) lane = biasedNext.Apply(lane);
+    }
+    alignas(16) std::uint32_t sums[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(sums), misses);
+    const std::uint64_t counted = rows * kStride;
+    const std::uint64_t missed = std::uint64_t(sums[0]) + sums[1] + sums[2] + sums[3];
+    const Tally rest = Generic(Jump(counted).Apply(seed), draws - counted, low, width);
+    return {counted - missed + rest.hits, rest.seed};
+}
+
 constexpr std::array kKernels{
     Kernel{"avx2", &HasAvx2, &CountBy<kAvx2Lanes * kAvx2Chains, &Avx2Blocks>},
     Kernel{"sse4.1", &HasSse41, &CountBy<kSse41Lanes * kSse41Chains, &Sse41Blocks>},
+    Kernel{"sse2", &Always, &CountSse2},
     Kernel{"generic", &Always, &CountBy<kGenericLanes * kGenericChains, &GenericBlocks>},
 };
 #else

@@ -82,6 +82,12 @@ private slots:
             for (int n : {2, 6})
                 for (int trials = 1; trials <= 300; ++trials)
                     QTest::addRow("%s n=%d k=1 trials=%d", name, n, trials) << w << n << 1 << trials << quint32(rng());
+            // Where the SSE2 kernel's groups of draws 2^14 apart start to pay, begin and end.
+            for (int n : {2, 6})
+                for (int rows : {16, 17, 40})
+                    for (int d : {-1, 0, 1, 2, 16383})
+                        QTest::addRow("%s n=%d trials=%d*2^14%+d", name, n, rows, d)
+                            << w << n << n << rows * 16384 + d << quint32(rng());
             for (int n : ns) {
                 // k just above n wraps to the lowest k for the largest n.
                 const int above = int(unsigned(n) + 1u);
