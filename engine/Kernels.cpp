@@ -119,8 +119,8 @@ __attribute__((target("avx2"))) std::uint64_t Avx2Blocks(std::uint32_t* lanes, s
     return VectorBlocks<kAvx2Lanes, kAvx2Chains>(lanes, blocks, b);
 }
 
-// pmulld multiplies four 32-bit lanes at once.
-constexpr int kSse41Lanes = 4, kSse41Chains = 8;
+// pmulld multiplies four 32-bit lanes at once; 10 chains fill the 16 xmm registers.
+constexpr int kSse41Lanes = 4, kSse41Chains = 10;
 __attribute__((target("sse4.1"))) std::uint64_t Sse41Blocks(std::uint32_t* lanes, std::uint64_t blocks, Biased b) {
     return VectorBlocks<kSse41Lanes, kSse41Chains>(lanes, blocks, b);
 }
