@@ -35,19 +35,21 @@ public:
         while (static_cast<int>(workers_.size()) < threads)
             workers_.emplace_back(&CountPool::Work, this, static_cast<int>(workers_.size()));
         const auto slices = static_cast<std::uint32_t>(std::min<std::uint64_t>(draws, std::uint64_t(threads) * kSlicesPerThread));
-        // The job is written before the ticket of its generation is published and read back
-        // only by a worker that then claims a slice with that ticket, so no worker counts with
-        // the fields of another job.
-        kernel_.store(&kernel, std::memory_order_relaxed);
-        seed_.store(seed, std::memory_order_relaxed);
-        draws_.store(draws, std::memory_order_relaxed);
-        low_.store(hit.low, std::memory_order_relaxed);
-        width_.store(static_cast<std::uint32_t>(hit.width), std::memory_order_relaxed);
-        slices_.store(slices, std::memory_order_relaxed);
+        // A worker reads the job's fields and then claims a slice with the ticket it read them
+        // under. The ticket is closed before the fields change (their stores release it, their
+        // loads acquire it) and opened after, so a worker that read any field of this job cannot
+        // claim with an older ticket (a worker started just now may still hold the last job's).
+        const std::uint32_t generation = generation_.load(std::memory_order_relaxed) + 1;
+        ticket_.store(std::uint64_t(generation) << 32 | kClosed, std::memory_order_relaxed);
+        kernel_.store(&kernel, std::memory_order_release);
+        seed_.store(seed, std::memory_order_release);
+        draws_.store(draws, std::memory_order_release);
+        low_.store(hit.low, std::memory_order_release);
+        width_.store(static_cast<std::uint32_t>(hit.width), std::memory_order_release);
+        slices_.store(slices, std::memory_order_release);
         threads_.store(threads, std::memory_order_relaxed);
         hits_.store(0, std::memory_order_relaxed);
         remaining_.store(slices, std::memory_order_relaxed);
-        const std::uint32_t generation = generation_.load(std::memory_order_relaxed) + 1;
         ticket_.store(std::uint64_t(generation) << 32, std::memory_order_release);
         generation_.store(generation, std::memory_order_release);
         generation_.notify_all();
@@ -58,6 +60,7 @@ public:
 
 private:
     static constexpr std::uint32_t kSlicesPerThread = 4;
+    static constexpr std::uint32_t kClosed = 0xFFFFFFFFu;  // a slice number no job has
 
     CountPool() = default;
     ~CountPool() {
@@ -89,13 +92,13 @@ private:
         do {
             if (ticket >> 32 != generation) return false;
             slice = static_cast<std::uint32_t>(ticket);
-            slices = slices_.load(std::memory_order_relaxed);
-            if (slice >= slices) return false;
-            kernel = kernel_.load(std::memory_order_relaxed);
-            seed = seed_.load(std::memory_order_relaxed);
-            draws = draws_.load(std::memory_order_relaxed);
-            low = low_.load(std::memory_order_relaxed);
-            width = width_.load(std::memory_order_relaxed);
+            slices = slices_.load(std::memory_order_acquire);
+            if (slice >= slices) return false;  // kClosed is never below a slice count
+            kernel = kernel_.load(std::memory_order_acquire);
+            seed = seed_.load(std::memory_order_acquire);
+            draws = draws_.load(std::memory_order_acquire);
+            low = low_.load(std::memory_order_acquire);
+            width = width_.load(std::memory_order_acquire);
         } while (!ticket_.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acquire));
         // Slice `slice` of `slices` nearly equal ones, in draw order.
         const std::uint64_t begin = draws * slice / slices, end = draws * (slice + 1) / slices;
