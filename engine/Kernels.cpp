@@ -6,7 +6,7 @@
 
 #include "Count.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
 #include <emmintrin.h>
 #define PROBLAB_X86 1
 #endif
