@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -32,8 +33,14 @@ public:
 
     Tally Count(const Kernel& kernel, std::uint32_t seed, std::uint64_t draws, Interval hit, int threads) {
         std::lock_guard one(callers_);  // the engine is used from one thread; this only keeps it safe
-        while (static_cast<int>(workers_.size()) < threads)
-            workers_.emplace_back(&CountPool::Work, this, static_cast<int>(workers_.size()));
+        try {
+            while (static_cast<int>(workers_.size()) < threads)
+                workers_.emplace_back(&CountPool::Work, this, static_cast<int>(workers_.size()));
+        } catch (const std::system_error&) {
+            // The system gives no more threads: count with those there are, or alone.
+            if (workers_.empty()) return kernel.Count(seed, draws, hit.low, static_cast<std::uint32_t>(hit.width));
+            threads = static_cast<int>(workers_.size());
+        }
         const auto slices = static_cast<std::uint32_t>(std::min<std::uint64_t>(draws, std::uint64_t(threads) * kSlicesPerThread));
         // A worker reads the job's fields and then claims a slice with the ticket it read them
         // under. The ticket is closed before the fields change (their stores release it, their
