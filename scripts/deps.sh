@@ -11,7 +11,8 @@ PROBLAB_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config
   fonts-wine)
 # Everything the tests and benchmarks use besides.
 PROBLAB_TEST_PACKAGES=(libbenchmark-dev ffmpeg xvfb xauth xdotool x11-utils imagemagick openbox
-  desktop-file-utils appstream dpkg-dev file)
+  desktop-file-utils appstream dpkg-dev file
+  g++-aarch64-linux-gnu qemu-user)  # the engine's tests built for arm64, run under qemu
 
 # The Windows build (scripts/windows.sh): MinGW-w64, the host Qt whose moc, uic, rcc and qsb
 # the Windows Qt is built with (and dpkg-dev, patch and xz to unpack and mend its source),
