@@ -11,8 +11,33 @@
 #include "Count.h"
 #include "Engine.h"
 
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
 namespace engine {
 namespace {
+
+// Sleeping until another thread changes a value. MinGW's libstdc++ 12 has no wait of Windows
+// behind std::atomic's wait and notify but a table of its own, with which the count under
+// Wine never returned; Windows has the operation itself (Windows 8 and later).
+using Word = std::atomic<std::uint32_t>;
+#if defined(_WIN32)
+static_assert(sizeof(Word) == sizeof(std::uint32_t));
+void WaitWhile(Word& value, std::uint32_t old) {
+    while (value.load(std::memory_order_acquire) == old) WaitOnAddress(&value, &old, sizeof old, INFINITE);
+}
+void WakeAll(Word& value) { WakeByAddressAll(&value); }
+void WakeOne(Word& value) { WakeByAddressSingle(&value); }
+#else
+void WaitWhile(Word& value, std::uint32_t old) { value.wait(old, std::memory_order_acquire); }
+void WakeAll(Word& value) { value.notify_all(); }
+void WakeOne(Word& value) { value.notify_one(); }
+#endif
 
 int AllCores() {
     const unsigned cores = std::thread::hardware_concurrency();
@@ -59,9 +84,8 @@ public:
         remaining_.store(slices, std::memory_order_relaxed);
         ticket_.store(std::uint64_t(generation) << 32, std::memory_order_release);
         generation_.store(generation, std::memory_order_release);
-        generation_.notify_all();
-        for (std::uint32_t left; (left = remaining_.load(std::memory_order_acquire)) != 0;)
-            remaining_.wait(left, std::memory_order_acquire);
+        WakeAll(generation_);
+        for (std::uint32_t left; (left = remaining_.load(std::memory_order_acquire)) != 0;) WaitWhile(remaining_, left);
         return {hits_.load(std::memory_order_relaxed), lastSeed_.load(std::memory_order_relaxed)};
     }
 
@@ -73,14 +97,14 @@ private:
     ~CountPool() {
         stopping_.store(true, std::memory_order_relaxed);
         generation_.fetch_add(1, std::memory_order_release);
-        generation_.notify_all();
+        WakeAll(generation_);
         for (auto& worker : workers_) worker.join();
     }
 
     void Work(int index) {
         std::uint32_t seen = 0;
         for (;;) {
-            generation_.wait(seen, std::memory_order_acquire);
+            WaitWhile(generation_, seen);
             seen = generation_.load(std::memory_order_acquire);
             if (stopping_.load(std::memory_order_relaxed)) return;
             if (index >= threads_.load(std::memory_order_relaxed)) continue;
@@ -112,7 +136,7 @@ private:
         const Tally tally = kernel->Count(Jump(begin).Apply(seed), end - begin, low, width);
         hits_.fetch_add(tally.hits, std::memory_order_relaxed);
         if (slice == slices - 1) lastSeed_.store(tally.seed, std::memory_order_relaxed);
-        if (remaining_.fetch_sub(1, std::memory_order_acq_rel) == 1) remaining_.notify_one();
+        if (remaining_.fetch_sub(1, std::memory_order_acq_rel) == 1) WakeOne(remaining_);
         return true;
     }
 
