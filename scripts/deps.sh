@@ -20,7 +20,7 @@ PROBLAB_TEST_PACKAGES=(libbenchmark-dev ffmpeg xvfb xauth xdotool x11-utils imag
 PROBLAB_WINDOWS_PACKAGES=(cmake ninja-build dpkg-dev xz-utils patch
   g++-mingw-w64-x86-64-posix mingw-w64-tools
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-shadertools-dev qt6-shader-baker
-  wine wine64 nsis zip unzip
+  wine wine64 nsis unzip
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
   xvfb xauth xdotool x11-utils xclip imagemagick openbox fonts-wine)
 

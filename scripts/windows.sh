@@ -206,6 +206,7 @@ deploy() {
     for plugin in platforms/qwindows.dll styles/qwindowsvistastyle.dll multimedia/windowsmediaplugin.dll; do
         mkdir -p "$dir/$(dirname "$plugin")"
         cp "$qt_prefix/plugins/$plugin" "$dir/$plugin"
+        x86_64-w64-mingw32-strip --strip-unneeded "$dir/$plugin"
     done
     local search=("$qt_prefix/bin")
     mapfile -t -O 1 search < <(mingw_runtime_dirs)
@@ -223,6 +224,8 @@ deploy() {
             done
             [ -z "$found" ] && continue
             cp "$found" "$dir/"
+            # Debugging symbols are of no use on a lab PC (libstdc++ alone carries 20 MB).
+            x86_64-w64-mingw32-strip --strip-unneeded "$dir/$(basename "$found")"
             queue+=("$dir/$(basename "$found")")
         done < <(x86_64-w64-mingw32-objdump -p "$file" | sed -n 's/^[[:space:]]*DLL Name: //p')
     done
@@ -265,8 +268,9 @@ cmake --install "$build" --prefix "$stage" --strip
 deploy "$stage"
 zip_file=$build/$name-windows-x64.zip
 rm -f "$zip_file"
-# -UN=UTF8 marks the names as UTF-8, so Windows unpacks "Руб.wmv" and "Куб.wmv" by their names.
-(cd "$build/stage" && LC_ALL=C.UTF-8 zip -q -r -X -UN=UTF8 "$zip_file" "$name")
+# CMake's zip marks the names as UTF-8 (Info-ZIP's zip does not), so Windows unpacks "Руб.wmv"
+# and "Куб.wmv" by their names.
+(cd "$build/stage" && LC_ALL=C.UTF-8 cmake -E tar cf "$zip_file" --format=zip "$name")
 log "made $zip_file ($(stat -c %s "$zip_file") bytes)"
 
 # The installer: every file of the staged folder, and an uninstaller that removes just those.
@@ -316,8 +320,9 @@ wine_e2e() {
 if [ "$status" -eq 0 ]; then
     unpacked=$(mktemp -d)
     unzip -q "$zip_file" -d "$unpacked"
+    # The videos come from the zip too, by their names as unpacked.
     PROBLAB_EXE="$unpacked/$name/problab.exe" wine_e2e "$root/tests/e2e/main_window.sh" \
-        "$root/tests/e2e/wine-problab.sh" "$root/app" "$build/e2e-shots/windows_zip" || status=$?
+        "$root/tests/e2e/wine-problab.sh" "$unpacked/$name" "$build/e2e-shots/windows_zip" || status=$?
     rm -rf "$unpacked"
 fi
 if [ "$status" -eq 0 ]; then
