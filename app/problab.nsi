@@ -3,11 +3,12 @@
 ;            -DOUTFILE=<setup.exe> -DICON=<problab.ico> -DLICENSE=<LICENSE> problab.nsi
 ; install-files.nsh and uninstall-files.nsh name every file of the program's folder, so the
 ; uninstaller removes exactly what was installed and never a folder's other content.
-Unicode true
+; A 64-bit installer for the 64-bit program: it runs where the program runs (and under a Wine
+; without 32-bit support).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 
 !include MUI2.nsh
-!include x64.nsh
 
 !define PRODUCT "Опыты по теории вероятности"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\problab"
@@ -40,17 +41,12 @@ VIAddVersionKey /LANG=${LANG_RUSSIAN} "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_RUSSIAN} "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_RUSSIAN} "LegalCopyright" "GPL-3.0-or-later"
 
+; For every user of the PC: the shortcut in the common Start menu.
 Function .onInit
-    ${IfNot} ${RunningX64}
-        MessageBox MB_ICONSTOP "Программа работает только в 64-разрядной Windows." /SD IDOK
-        Abort
-    ${EndIf}
-    SetRegView 64
     SetShellVarContext all
 FunctionEnd
 
 Function un.onInit
-    SetRegView 64
     SetShellVarContext all
 FunctionEnd
 

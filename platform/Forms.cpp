@@ -14,10 +14,12 @@ TApplication* Application = nullptr;
 namespace {
 
 // Debian's fonts-wine puts a Tahoma that matches the designed metrics outside fontconfig's
-// folders; without it the windows fall back to the system's sans font.
+// folders; without it the windows fall back to the system's sans font. Windows has Tahoma.
 void RegisterTahoma() {
+#if !defined(Q_OS_WIN)
     for (const char* file : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
         if (QFileInfo::exists(file)) QFontDatabase::addApplicationFont(file);
+#endif
 }
 
 }  // namespace

@@ -239,6 +239,15 @@ setup_wine() {
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         log "creating the Wine prefix $WINEPREFIX"
         wineboot --init >"$build/wineboot.log" 2>&1 || { cat "$build/wineboot.log" >&2; return 1; }
+        # A Windows PC has Tahoma, which the windows are laid out for; Wine leaves its own
+        # (Debian's fonts-wine) out of a new prefix.
+        local face file
+        for face in "Tahoma:tahoma.ttf" "Tahoma Bold:tahomabd.ttf"; do
+            file=${face#*:}
+            cp "/usr/share/wine/fonts/$file" "$WINEPREFIX/drive_c/windows/Fonts/"
+            wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' \
+                /v "${face%%:*} (TrueType)" /d "$file" /f >>"$build/wineboot.log" 2>&1
+        done
         wineserver -w
     fi
 }
