@@ -169,6 +169,29 @@ start_with_videos() {
     shot_settled "$W" start
 }
 
+# start_and_close DIR NAME: starts the program in DIR, waits for the main window (kept as the
+# screenshot NAME), closes it with Alt+F4 and expects exit code 0.
+start_and_close() {
+    start_program "$1"
+    W=$(wait_window "Опыты по теории вероятности")
+    shot_settled "$W" "$2"
+    xdotool windowactivate --sync "$W" key --clearmodifiers alt+F4
+    local code
+    code=$(wait_exit)
+    [ "$code" = 0 ] || fail "exit code $code after closing the program started in $1"
+}
+
+# Starts the program in an empty folder and waits for the start-up failure box, kept as the
+# screenshot startup-failure; sets B (the box). The main window must not appear.
+start_without_videos() {
+    local empty="$WORK/empty"
+    mkdir -p "$empty"
+    start_program "$empty"
+    B=$(wait_window "Application Error")
+    shot_settled "$B" startup-failure
+    [ -z "$(xdotool search --onlyvisible --name '^Опыты по теории вероятности$' 2>/dev/null)" ] || fail "the main window appeared"
+}
+
 # ran WINDOW NAME: the newest screenshot shows the red and the green bar, and the video panel
 # differs from the screenshot before it.
 ran() {

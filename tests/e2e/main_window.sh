@@ -22,12 +22,7 @@ code=$(wait_exit)
 [ "$code" = 0 ] || fail "exit code $code after closing the main window"
 
 # Without the coin video: the start-up failure box and nothing else.
-empty="$WORK/empty"
-mkdir -p "$empty"
-start_program "$empty"
-B=$(wait_window "Application Error")
-shot_settled "$B" startup-failure
-[ -z "$(xdotool search --onlyvisible --name '^Опыты по теории вероятности$' 2>/dev/null)" ] || fail "the main window appeared"
+start_without_videos
 visible=$(xdotool search --onlyvisible --name '.' 2>/dev/null | while read -r id; do
     name=$(xdotool getwindowname "$id" 2>/dev/null || true)
     [ -n "$name" ] && [ "$name" != "openbox" ] && echo "$name"

@@ -40,12 +40,7 @@ folder=$(sed -n 's/^Path=//p' "$desktop")
 [ "$exec_cmd" = problab ] || fail "Exec=$exec_cmd"
 PROBLAB="$root/usr/bin/$exec_cmd"
 start_wm
-start_program "$root$folder"
-W=$(wait_window "Опыты по теории вероятности")
-shot_settled "$W" installed
-xdotool windowactivate --sync "$W" key --clearmodifiers alt+F4
-code=$(wait_exit)
-[ "$code" = 0 ] || fail "exit code $code after closing the installed program"
+start_and_close "$root$folder" installed
 
 # From any other folder there is no video: the start-up failure, exit code 1.
 mkdir -p "$WORK/elsewhere"

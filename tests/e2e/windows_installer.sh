@@ -27,12 +27,7 @@ PROBLAB="$WORK/start-shortcut"
 printf '#!/bin/sh\nexec "%s" start /wait "%s"\n' "$WINE" "$PROBLAB_EXE" >"$PROBLAB"
 chmod +x "$PROBLAB"
 start_wm
-start_program "$WORK"
-W=$(wait_window "Опыты по теории вероятности")
-shot_settled "$W" installed
-xdotool windowactivate --sync "$W" key --clearmodifiers alt+F4
-code=$(wait_exit)
-[ "$code" = 0 ] || fail "exit code $code after closing the installed program"
+start_and_close "$WORK" installed
 
 "$WINE" "$folder/uninstall.exe" /S || fail "the uninstaller failed: exit code $?"
 # The uninstaller runs on from a copy of itself in the temporary folder.
