@@ -9,8 +9,8 @@ PROBLAB_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-charts-dev qt6-multimedia-dev qt6-svg-dev libgl-dev qt6-qpa-plugins
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
   fonts-wine)
-# Everything the tests and benchmarks use besides.
-PROBLAB_TEST_PACKAGES=(libbenchmark-dev ffmpeg xvfb xauth xdotool x11-utils imagemagick openbox
+# Everything the tests and benchmarks use besides (libxtst-dev: the run benchmark clicks through XTest).
+PROBLAB_TEST_PACKAGES=(libbenchmark-dev libxtst-dev ffmpeg xvfb xauth xdotool x11-utils imagemagick openbox
   desktop-file-utils appstream dpkg-dev file)
 
 problab_install_packages() {
