@@ -6,7 +6,7 @@
 # Media decoder from gstreamer1.0-libav. fonts-wine brings the Tahoma the windows are laid
 # out for.
 PROBLAB_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-charts-dev qt6-multimedia-dev qt6-svg-dev libgl-dev qt6-qpa-plugins
+  qt6-base-dev qt6-multimedia-dev qt6-svg-dev libgl-dev qt6-qpa-plugins
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
   fonts-wine)
 # Everything the tests and benchmarks use besides (libxtst-dev: the run benchmark clicks through XTest).
@@ -29,10 +29,12 @@ problab_install_packages() {
             return 1
         fi
     fi
-    if ! "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"; then
+    # Another apt run (an unattended upgrade, a second terminal) may hold the lock for a while.
+    local apt=(apt-get -o DPkg::Lock::Timeout=900)
+    if ! "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -q "${missing[@]}"; then
         echo "problab: apt-get install failed; updating the package lists and trying once more" >&2
-        "${sudo[@]}" apt-get update -q &&
-            "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}" || {
+        "${sudo[@]}" "${apt[@]}" update -q &&
+            "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -q "${missing[@]}" || {
             echo "problab: could not install: ${missing[*]}" >&2
             return 1
         }

@@ -5,9 +5,40 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/deps.sh"
 problab_install_packages "${PROBLAB_BUILD_PACKAGES[@]}"
 build=${PROBLAB_BUILD_DIR:-$root/build}
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DPROBLAB_BUILD_TESTS=OFF -DPROBLAB_BUILD_BENCH=OFF
+# A first configure leaves out the tests and benchmarks, whose packages only test.sh installs.
+# An existing build folder keeps its options: test.sh may have turned them on, and building
+# only the program here leaves its test build as it was.
+options=()
+[ -f "$build/CMakeCache.txt" ] || options=(-DPROBLAB_BUILD_TESTS=OFF -DPROBLAB_BUILD_BENCH=OFF)
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPROBLAB_BUILD_GUI=ON "${options[@]}"
 cmake --build "$build" -j "$(nproc)" --target problab
+
+# Without a display Qt would abort with advice to reinstall, which is no help here.
+have_display() {
+    [ -n "${QT_QPA_PLATFORM:-}" ] && return 0
+    [ -n "${WAYLAND_DISPLAY:-}" ] && return 0
+    [ -n "${DISPLAY:-}" ] || return 1
+    # A local display whose server has gone leaves DISPLAY set but no socket behind it.
+    if [[ "$DISPLAY" =~ ^(unix)?:([0-9]+)(\.[0-9]+)?$ ]]; then
+        [ -S "/tmp/.X11-unix/X${BASH_REMATCH[2]}" ] || return 1
+    fi
+    return 0
+}
+if ! have_display; then
+    cat >&2 <<MSG
+problab собрана ($build/app/problab), но для запуска нужен графический сеанс:
+переменная DISPLAY не задана или X-сервер не отвечает. Чтобы попробовать программу без
+экрана, запустите её под виртуальным X-сервером:
+    xvfb-run -a bash scripts/run.sh        # xvfb-run: apt-get install xvfb
+
+problab is built ($build/app/problab), but it needs a graphical session to start:
+DISPLAY is not set or its X server is not there. To try it without a screen, start it
+under a virtual X server:
+    xvfb-run -a bash scripts/run.sh        # xvfb-run: apt-get install xvfb
+MSG
+    exit 2
+fi
+
 # The program finds its videos in the folder it is started from.
 cd "$build/app"
 exec ./problab

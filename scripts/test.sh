@@ -5,7 +5,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/deps.sh"
 problab_install_packages "${PROBLAB_BUILD_PACKAGES[@]}" "${PROBLAB_TEST_PACKAGES[@]}"
 build=${PROBLAB_BUILD_DIR:-$root/build}
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The build folder is shared with run.sh and with whatever was configured by hand, so the
+# options that decide what is tested are set here every time, not taken from the cache.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DPROBLAB_BUILD_GUI=ON -DPROBLAB_BUILD_TESTS=ON -DPROBLAB_BUILD_BENCH=ON
 cmake --build "$build" -j "$(nproc)"
 cd "$build"
-ctest --output-on-failure -j "$(nproc)"
+# A run that found no test is a failure, never a green one.
+ctest --output-on-failure --no-tests=error -j "$(nproc)"

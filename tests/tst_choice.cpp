@@ -222,7 +222,7 @@ private slots:
         QVERIFY(p2 >= 14 && p2 <= 19);
         QCOMPARE(FakeClock::counterReads, 2);
         QVERIFY(Form1->MediaPlayer1->IsPlaying());
-        QTRY_VERIFY(!Form1->Panel1->VideoFrame().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!Form1->Panel1->VideoFrame().isNull(), 20000);
     }
 
     void runWhileADialogIsOpen() {

@@ -171,7 +171,7 @@ private slots:
 
         // The results are there while the video plays on, and it shows in the panel.
         QVERIFY(Form1->MediaPlayer1->IsPlaying());
-        QTRY_VERIFY(!Form1->Panel1->VideoFrame().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!Form1->Panel1->VideoFrame().isNull(), 20000);
     }
 
     void barsAreDrawnInTheirColours() {

@@ -11,18 +11,19 @@ start_with_videos
 
 # "Выбор типа опыта", then its second entry, "Бросание кубика".
 xdotool mousemove --window "$W" 50 $((MENU / 2)) click 1
-sleep 0.4
+wait_popup
 shot "$W" menu-open
 import -window root "$SHOTS/menu-open-screen.png"
 xdotool key Down Down Return
 D=$(wait_window "Выберите сторону кубика")
-sleep 0.4
-shot "$D" die-dialog
-shot "$W" die-banner
+shot_settled "$D" die-dialog
+shot_settled "$W" die-banner
 # Moved by the user, it comes back at the same place after it was hidden.
 xdotool windowmove --sync "$D" 600 420
-sleep 0.3
-placed=$(xdotool getwindowgeometry "$D" | grep -E 'Position|Geometry')
+geometry() { xdotool getwindowgeometry "$1" | grep -E 'Position|Geometry'; }
+moved() { SEEN=$(geometry "$D"); grep -q 'Position: 6[0-9][0-9],4[0-9][0-9]' <<<"$SEEN"; }
+poll 10 moved || fail "the die dialog did not move: $SEEN"
+placed=$(geometry "$D")
 # "4" is the first button of the second row.
 xdotool mousemove --window "$D" $((24 + 37)) $((48 + 12)) click 1
 wait_gone "Выберите сторону кубика"
@@ -30,14 +31,23 @@ wait_gone "Выберите сторону кубика"
 run_experiment 600 die-run
 
 xdotool mousemove --window "$W" 50 $((MENU / 2)) click 1
-sleep 0.4
+wait_popup
 xdotool key Down Down Return
 D=$(wait_window "Выберите сторону кубика")
-sleep 0.3
-again=$(xdotool getwindowgeometry "$D" | grep -E 'Position|Geometry')
-[ "$again" = "$placed" ] || fail "the die dialog came back elsewhere: $placed / $again"
-xdotool windowactivate --sync "$D" key --clearmodifiers Escape
-sleep 0.3
+back() { SEEN=$(geometry "$D"); [ "$SEEN" = "$placed" ]; }
+poll 10 back || fail "the die dialog came back elsewhere: $placed / $SEEN"
+# Escape must do nothing. The Tab after it moves the focus mark, so once the dialog looks
+# different both keys have been handled, and the dialog must still be there.
+xdotool windowactivate --sync "$D"
+shot_settled "$D" die-dialog-again
+xdotool key --clearmodifiers Escape Tab
+focus_moved() {
+    import -window "$D" "$WORK/after-keys.png" 2>/dev/null || return 1
+    SEEN=$(compare -metric AE "$SHOTS/die-dialog-again.png" "$WORK/after-keys.png" null: 2>&1 | sed 's/[^0-9].*//')
+    [ -n "$SEEN" ] && [ "$SEEN" -gt 0 ]
+}
+poll 10 focus_moved || fail "Escape, Tab changed nothing in the die dialog ($SEEN pixels)"
+cp "$WORK/after-keys.png" "$SHOTS/die-dialog-after-tab.png"
 [ -n "$(xdotool search --onlyvisible --name '^Выберите сторону кубика$')" ] || fail "Escape closed the die dialog"
 xdotool windowactivate --sync "$D" key --clearmodifiers alt+F4
 wait_gone "Выберите сторону кубика"
@@ -45,17 +55,16 @@ wait_gone "Выберите сторону кубика"
 # "О программе" on the menu bar, right of "Выбор типа опыта".
 xdotool mousemove --window "$W" 155 $((MENU / 2)) click 1
 A=$(wait_window "О программе")
-sleep 0.4
-shot "$A" about
+shot_settled "$A" about
 xdotool windowactivate --sync "$A" key --clearmodifiers alt+F4
 wait_gone "О программе"
-sleep 0.3
-[ -s "$WORK/exit" ] && fail "closing the About window ended the program"
-[ -n "$(xdotool search --onlyvisible --name '^Опыты по теории вероятности$')" ] || fail "the main window went away"
 
-# The About window again, left open while the main window is closed.
+# The About window again, left open while the main window is closed. That it opens again is
+# also the proof that closing it left the program running.
 xdotool mousemove --window "$W" 155 $((MENU / 2)) click 1
 wait_window "О программе" >/dev/null
+[ -s "$WORK/exit" ] && fail "closing the About window ended the program"
+[ -n "$(xdotool search --onlyvisible --name '^Опыты по теории вероятности$')" ] || fail "the main window went away"
 xdotool windowactivate --sync "$W" key --clearmodifiers alt+F4
 code=$(wait_exit)
 [ "$code" = 0 ] || fail "exit code $code after closing the main window with the About window open"

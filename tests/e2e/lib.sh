@@ -23,14 +23,27 @@ fail() {
     exit 1
 }
 
+# poll SECONDS COMMAND...: runs COMMAND until it succeeds or SECONDS have passed. A cold,
+# loaded machine can be slow at anything, so every wait is for a condition, with a deadline
+# far beyond what a quiet machine needs; COMMAND keeps what it saw last in SEEN for the
+# failure message.
+SEEN=
+poll() {
+    local deadline=$(($(date +%s%N) + $1 * 1000000000))
+    shift
+    while :; do
+        "$@" && return 0
+        [ "$(date +%s%N)" -lt "$deadline" ] || return 1
+        sleep 0.1
+    done
+}
+
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
 start_wm() {
     openbox >"$WORK/openbox.log" 2>&1 &
     WM_PID=$!
-    for _ in $(seq 50); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-        sleep 0.1
-    done
-    fail "openbox did not start"
+    poll 20 wm_running || fail "openbox did not start within 20 s: $(cat "$WORK/openbox.log")"
 }
 
 # start_program DIR: runs the program with DIR as its working directory.
@@ -45,36 +58,72 @@ start_program() {
     PROGRAM_PID=$!
 }
 
-# wait_window TITLE: prints the id of the visible window with exactly that title.
-wait_window() {
-    local id
-    for _ in $(seq 100); do
-        for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
-            echo "$id"
-            return 0
-        done
-        sleep 0.1
-    done
-    fail "no window titled '$1'"
+visible_titles() {
+    xdotool search --onlyvisible --name '.' 2>/dev/null | while read -r id; do
+        xdotool getwindowname "$id" 2>/dev/null || true
+    done | grep -v '^$' | sort -u | paste -sd '|' -
 }
 
-# wait_gone TITLE: fails unless the window with that title is hidden within three seconds.
-wait_gone() {
-    for _ in $(seq 30); do
-        [ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)" ] && return 0
-        sleep 0.1
-    done
-    fail "the window '$1' stayed open"
+find_window() {
+    FOUND=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
+    [ -n "$FOUND" ] && return 0
+    SEEN=$(visible_titles)
+    return 1
 }
+
+# wait_window TITLE: prints the id of the visible window with exactly that title.
+wait_window() {
+    poll 20 find_window "$1" || fail "no window titled '$1' within 20 s; visible: $SEEN; program: $(tail -c 500 "$WORK/program.log")"
+    echo "$FOUND"
+}
+
+window_gone() { ! find_window "$1"; }
+
+# wait_gone TITLE: fails unless the window with that title is hidden.
+wait_gone() {
+    poll 10 window_gone "$1" || fail "the window '$1' stayed open for 10 s"
+}
+
+program_ended() { [ -s "$WORK/exit" ]; }
 
 # Returns once the program has ended and prints its exit code.
 wait_exit() {
-    for _ in $(seq 100); do
-        [ -s "$WORK/exit" ] && break
-        sleep 0.1
-    done
-    [ -s "$WORK/exit" ] || fail "the program did not end"
+    poll 20 program_ended || fail "the program did not end within 20 s; visible: $(visible_titles)"
     cat "$WORK/exit"
+}
+
+# A drop-down menu is an override-redirect window of the program's own class.
+popup_open() {
+    local id
+    for id in $(xdotool search --onlyvisible --class '^problab$' 2>/dev/null); do
+        xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' && return 0
+    done
+    return 1
+}
+wait_popup() { poll 10 popup_open || fail "no drop-down menu opened within 10 s"; }
+
+# settled WINDOW NAME: a screenshot in which the window has painted itself (more than a few
+# colours) and which is the same as the one before it.
+settled() {
+    import -window "$1" "$WORK/settle-new.png" 2>/dev/null || return 1
+    local colours
+    colours=$(identify -format %k "$WORK/settle-new.png" 2>/dev/null || echo 0)
+    SEEN="$colours colours"
+    if [ "$colours" -gt 8 ] && [ -f "$WORK/settle-old.png" ] &&
+        [ "$(compare -metric AE "$WORK/settle-old.png" "$WORK/settle-new.png" null: 2>&1 | sed 's/[^0-9].*//')" = 0 ]; then
+        cp "$WORK/settle-new.png" "$SHOTS/$2.png"
+        return 0
+    fi
+    SEEN="$SEEN, still changing"
+    mv "$WORK/settle-new.png" "$WORK/settle-old.png"
+    return 1
+}
+
+# shot_settled WINDOW NAME: waits until the window has painted and stopped changing, and keeps
+# that screenshot as NAME. Not for a window with a playing video in it.
+shot_settled() {
+    rm -f "$WORK/settle-old.png"
+    poll 20 settled "$1" "$2" || fail "the window for '$2' did not settle within 20 s ($SEEN)"
 }
 
 # Height of the menu bar above the client area: the window is the client area's 335 rows plus it.
@@ -112,26 +161,35 @@ start_with_videos() {
     W=$(wait_window "Опыты по теории вероятности")
     MENU=$(menu_height "$W")
     [ "$MENU" -ge 10 ] && [ "$MENU" -le 40 ] || fail "unexpected menu bar height $MENU"
-    sleep 0.5
+    shot_settled "$W" start
+}
+
+# ran WINDOW NAME: the newest screenshot shows the red and the green bar, and the video panel
+# differs from the screenshot before it.
+ran() {
+    import -window "$1" "$WORK/frame-new.png" 2>/dev/null || return 1
+    local panel="100x140+70+$((MENU + 160))" chart="218x162+286+$((MENU + 160))" changed=0 red green
+    red=$(count_colour "$WORK/frame-new.png" "$chart" '#FF0000')
+    green=$(count_colour "$WORK/frame-new.png" "$chart" '#01FE00')
+    [ -f "$WORK/frame-old.png" ] && changed=$(changed_pixels "$WORK/frame-old.png" "$WORK/frame-new.png" "$panel")
+    SEEN="video panel changed by $changed pixels between the last two screenshots, red bar $red pixels, green bar $green pixels"
+    if [ "$changed" -gt 200 ] && [ "$red" -gt 100 ] && [ "$green" -gt 100 ]; then
+        cp "$WORK/frame-old.png" "$SHOTS/$2-a.png"
+        cp "$WORK/frame-new.png" "$SHOTS/$2-b.png"
+        return 0
+    fi
+    mv "$WORK/frame-new.png" "$WORK/frame-old.png"
+    return 1
 }
 
 # run_experiment TRIALS NAME: types TRIALS into the first field, clicks "Начать опыт", and
-# checks in two screenshots a second apart (NAME-a, NAME-b) that the video plays in the
-# uncovered middle of the panel and that the red and the green bar are drawn.
+# waits until the red and the green bar are drawn and the video plays in the uncovered middle
+# of the panel: two screenshots in a row (kept as NAME-a, NAME-b) differ there.
 run_experiment() {
     click "$W" 242 75
     xdotool key ctrl+a
     xdotool type --delay 30 "$1"
     click "$W" 394 77
-    sleep 0.4
-    shot "$W" "$2-a"
-    sleep 1
-    shot "$W" "$2-b"
-    local panel="100x140+70+$((MENU + 160))" chart="218x162+286+$((MENU + 160))" changed red green
-    changed=$(changed_pixels "$SHOTS/$2-a.png" "$SHOTS/$2-b.png" "$panel")
-    [ "$changed" -gt 200 ] || fail "the video panel did not change between two screenshots ($changed pixels)"
-    red=$(count_colour "$SHOTS/$2-b.png" "$chart" '#FF0000')
-    green=$(count_colour "$SHOTS/$2-b.png" "$chart" '#01FE00')
-    [ "$red" -gt 100 ] || fail "no red bar ($red pixels)"
-    [ "$green" -gt 100 ] || fail "no green bar ($green pixels)"
+    rm -f "$WORK/frame-old.png"
+    poll 15 ran "$W" "$2" || fail "no run with a playing video within 15 s: $SEEN"
 }

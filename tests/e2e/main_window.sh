@@ -9,13 +9,12 @@ SHOTS=${3:?}
 
 start_wm
 start_with_videos
-shot "$W" start
 chart="218x162+286+$((MENU + 160))"
 [ "$(count_colour "$SHOTS/start.png" "$chart" '#FF0000')" -lt 50 ] || fail "a red bar before the run"
 
 # A longer first experiment, so that both bars have a body to see.
 run_experiment 1000 run
-before=$(changed_pixels "$SHOTS/start.png" "$SHOTS/run-a.png" "100x140+70+$((MENU + 160))")
+before=$(changed_pixels "$SHOTS/start.png" "$SHOTS/run-b.png" "100x140+70+$((MENU + 160))")
 [ "$before" -gt 200 ] || fail "nothing appeared in the video panel ($before pixels)"
 
 xdotool windowactivate --sync "$W" key --clearmodifiers alt+F4
@@ -27,8 +26,7 @@ empty="$WORK/empty"
 mkdir -p "$empty"
 start_program "$empty"
 B=$(wait_window "Application Error")
-sleep 0.5
-shot "$B" startup-failure
+shot_settled "$B" startup-failure
 [ -z "$(xdotool search --onlyvisible --name '^Опыты по теории вероятности$' 2>/dev/null)" ] || fail "the main window appeared"
 visible=$(xdotool search --onlyvisible --name '.' 2>/dev/null | while read -r id; do
     name=$(xdotool getwindowname "$id" 2>/dev/null || true)
