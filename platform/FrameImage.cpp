@@ -54,19 +54,39 @@ struct Layout {
     int yStep, cStep;       // bytes from one sample to the next one of the same component
     int yByte, uByte, vByte;  // offset of the first sample inside its plane's row
     int cShiftX, cShiftY;   // chroma subsampling
-    bool grey;
 };
 
 bool LayoutFor(Format f, Layout& l) {
     switch (f) {
-    case Format::Format_YUV420P: l = {0, 1, 2, 1, 1, 0, 0, 0, 1, 1, false}; return true;
-    case Format::Format_YV12:    l = {0, 2, 1, 1, 1, 0, 0, 0, 1, 1, false}; return true;
-    case Format::Format_YUV422P: l = {0, 1, 2, 1, 1, 0, 0, 0, 1, 0, false}; return true;
-    case Format::Format_NV12:    l = {0, 1, 1, 1, 2, 0, 0, 1, 1, 1, false}; return true;
-    case Format::Format_NV21:    l = {0, 1, 1, 1, 2, 0, 1, 0, 1, 1, false}; return true;
-    case Format::Format_UYVY:    l = {0, 0, 0, 2, 4, 1, 0, 2, 1, 0, false}; return true;
-    case Format::Format_YUYV:    l = {0, 0, 0, 2, 4, 0, 1, 3, 1, 0, false}; return true;
-    case Format::Format_Y8:      l = {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, true}; return true;
+    case Format::Format_YUV420P: l = {0, 1, 2, 1, 1, 0, 0, 0, 1, 1}; return true;
+    case Format::Format_YV12:    l = {0, 2, 1, 1, 1, 0, 0, 0, 1, 1}; return true;
+    case Format::Format_YUV422P: l = {0, 1, 2, 1, 1, 0, 0, 0, 1, 0}; return true;
+    case Format::Format_NV12:    l = {0, 1, 1, 1, 2, 0, 0, 1, 1, 1}; return true;
+    case Format::Format_NV21:    l = {0, 1, 1, 1, 2, 0, 1, 0, 1, 1}; return true;
+    case Format::Format_UYVY:    l = {0, 0, 0, 2, 4, 1, 0, 2, 1, 0}; return true;
+    case Format::Format_YUYV:    l = {0, 0, 0, 2, 4, 0, 1, 3, 1, 0}; return true;
+    default: return false;
+    }
+}
+
+// Byte offsets of red, green and blue in a packed four-byte pixel; alpha is left out, as a
+// video frame covers what is behind it.
+struct Packed {
+    int r, g, b;
+};
+
+bool PackedFor(Format f, Packed& p) {
+    switch (f) {
+    case Format::Format_ARGB8888:
+    case Format::Format_ARGB8888_Premultiplied:
+    case Format::Format_XRGB8888: p = {1, 2, 3}; return true;
+    case Format::Format_BGRA8888:
+    case Format::Format_BGRA8888_Premultiplied:
+    case Format::Format_BGRX8888: p = {2, 1, 0}; return true;
+    case Format::Format_ABGR8888:
+    case Format::Format_XBGR8888: p = {3, 2, 1}; return true;
+    case Format::Format_RGBA8888:
+    case Format::Format_RGBX8888: p = {0, 1, 2}; return true;
     default: return false;
     }
 }
@@ -78,10 +98,6 @@ QImage ConvertYuv(const QVideoFrame& frame, const Layout& l) {
     for (int y = 0; y < h; ++y) {
         const uchar* yRow = frame.bits(l.yPlane) + static_cast<qsizetype>(y) * frame.bytesPerLine(l.yPlane) + l.yByte;
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        if (l.grey) {
-            for (int x = 0; x < w; ++x) out[x] = ToRgb(m, yRow[x], 128, 128);
-            continue;
-        }
         const int cy = y >> l.cShiftY;
         const uchar* uRow = frame.bits(l.uPlane) + static_cast<qsizetype>(cy) * frame.bytesPerLine(l.uPlane) + l.uByte;
         const uchar* vRow = frame.bits(l.vPlane) + static_cast<qsizetype>(cy) * frame.bytesPerLine(l.vPlane) + l.vByte;
@@ -93,11 +109,24 @@ QImage ConvertYuv(const QVideoFrame& frame, const Layout& l) {
     return image;
 }
 
+QImage ConvertPacked(const QVideoFrame& frame, const Packed& p) {
+    const int w = frame.width(), h = frame.height();
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        const uchar* in = frame.bits(0) + static_cast<qsizetype>(y) * frame.bytesPerLine(0);
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x, in += 4) out[x] = qRgb(in[p.r], in[p.g], in[p.b]);
+    }
+    return image;
+}
+
 }  // namespace
 
 bool FrameImageSupported(Format format) {
     Layout layout;
-    return LayoutFor(format, layout) || QVideoFrameFormat::imageFormatFromPixelFormat(format) != QImage::Format_Invalid;
+    Packed packed;
+    return LayoutFor(format, layout) || PackedFor(format, packed) ||
+           QVideoFrameFormat::imageFormatFromPixelFormat(format) != QImage::Format_Invalid;
 }
 
 QImage FrameToImage(const QVideoFrame& source) {
@@ -106,9 +135,13 @@ QImage FrameToImage(const QVideoFrame& source) {
     if (!frame.map(QVideoFrame::ReadOnly)) return {};
     QImage image;
     Layout layout;
+    Packed packed;
     if (LayoutFor(frame.pixelFormat(), layout)) {
         image = ConvertYuv(frame, layout);
-    } else {
+    } else if (PackedFor(frame.pixelFormat(), packed)) {
+        image = ConvertPacked(frame, packed);
+    } else {  // grey
+
         const QImage::Format format = QVideoFrameFormat::imageFormatFromPixelFormat(frame.pixelFormat());
         image = QImage(frame.bits(0), frame.width(), frame.height(), frame.bytesPerLine(0), format).copy();
     }

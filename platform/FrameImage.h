@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QVideoFrame>
 
-// The frame as an RGB32 picture (RGB formats keep their own QImage format). A null image when
+// The frame as an RGB32 picture (grey ones stay grey). A null image when
 // the frame cannot be read or its pixel format is not one that FrameImageSupported accepts.
 QImage FrameToImage(const QVideoFrame& frame);
 
