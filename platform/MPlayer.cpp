@@ -286,6 +286,8 @@ bool TMediaPlayer::IsPlaying() const {
     return device_ != nullptr && device_->player->playbackState() == QMediaPlayer::PlayingState;
 }
 
+qint64 TMediaPlayer::Position() const { return device_ != nullptr ? device_->player->position() : 0; }
+
 bool TMediaPlayer::HasVideo() const { return device_ != nullptr && device_->player->hasVideo(); }
 
 void TMediaPlayer::Notify() {

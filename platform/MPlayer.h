@@ -53,6 +53,8 @@ public:
 
     bool IsOpen() const { return device_ != nullptr; }
     bool IsPlaying() const;
+    // Milliseconds from the beginning of the open video.
+    qint64 Position() const;
     bool HasVideo() const;
     // Runs when a command that asked for notification has completed.
     TNotifyEvent OnNotify;
