@@ -221,7 +221,9 @@ void TMediaPlayer::Retire(std::unique_ptr<Device> device) {
     }
     disconnect(device->player, nullptr, this, nullptr);
     device->notifyOnEnd = false;
-    device->player->pause();
+    // Only a playing device: a pause from stopped is a flushing seek, which deadlocks with a
+    // pipeline still linking its decoder.
+    if (device->player->playbackState() == QMediaPlayer::PlayingState) device->player->pause();
     if (auto* panel = qobject_cast<TPanel*>(display_.data()); panel != nullptr && device->displayAttached)
         panel->ClearVideo();
     std::erase_if(retired_, [](const QPointer<Device>& d) { return d.isNull(); });
