@@ -11,7 +11,8 @@ PROBLAB_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config
   fonts-wine)
 # Everything the tests and benchmarks use besides (libxtst-dev: the run benchmark clicks through XTest).
 PROBLAB_TEST_PACKAGES=(libbenchmark-dev libxtst-dev ffmpeg xvfb xauth xdotool x11-utils imagemagick openbox
-  desktop-file-utils appstream dpkg-dev file)
+  desktop-file-utils appstream dpkg-dev file
+  g++-aarch64-linux-gnu qemu-user)  # the engine's tests built for arm64, run under qemu
 
 problab_install_packages() {
     local missing=() pkg
