@@ -7,12 +7,13 @@
 # pipeline's file back while Qt sets it up (libgstreamer1.0-dev). fonts-wine brings the Tahoma
 # the windows are laid out for.
 PROBLAB_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-charts-dev qt6-multimedia-dev qt6-svg-dev libgl-dev qt6-qpa-plugins
+  qt6-base-dev qt6-multimedia-dev qt6-svg-dev libgl-dev qt6-qpa-plugins
   libgstreamer1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
   fonts-wine)
 # Everything the tests and benchmarks use besides.
 PROBLAB_TEST_PACKAGES=(libbenchmark-dev ffmpeg xvfb xauth xdotool x11-utils imagemagick openbox
-  desktop-file-utils appstream dpkg-dev file)
+  desktop-file-utils appstream dpkg-dev file
+  g++-aarch64-linux-gnu qemu-user)  # the engine's tests built for arm64, run under qemu
 
 problab_install_packages() {
     local missing=() pkg
