@@ -30,11 +30,12 @@ void SetSourceHeld(QMediaPlayer& player, const QUrl& url) { player.setSource(url
 // still on this thread, at once sends flushing seeks, while its streaming threads already read
 // the file. Once the decoder exposes its first pad, a streaming thread adds the video output to
 // the pipeline, links it and then sets its state (QGstreamerMediaPlayer::connectOutput). A seek
-// that falls between the link and the state change holds the output's state lock and waits for
-// that streaming thread to stop; the streaming thread waits for the state lock: both wait for
-// ever (about once in a few hundred opens on a busy machine). So the sources of the new
-// pipeline are held back, not one byte read, until setSource() has returned: its seeks then
-// find no output and do nothing, and the file is read as before once they are done.
+// that comes through the output before that holds the output's state lock and waits for the
+// streaming thread to stop; the streaming thread waits for the state lock: both wait for ever
+// (from once in a few hundred to once in some ten thousand opens, the busier the machine the
+// more often). So the sources of the new pipeline are held back, not one byte read, until
+// setSource() has returned: its seeks then find no output and do nothing, and the file is read
+// as before once they are done.
 class SourceHold {
 public:
     SourceHold() {
