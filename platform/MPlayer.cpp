@@ -12,12 +12,80 @@
 
 #include "platform/FrameImage.h"
 
+#if !defined(_WIN32)
+#include <gst/gst.h>
+
+#include <utility>
+#include <vector>
+#endif
+
 namespace {
 
 // How long an open may take before the player gives up on the file.
 constexpr int kOpenTimeoutMs = 15000;
 
 std::string Text(const char* utf8, const QString& name) { return QString::fromUtf8(utf8).arg(name).toStdString(); }
+
+#if defined(_WIN32)
+void SetSourceHeld(QMediaPlayer& player, const QUrl& url) { player.setSource(url); }
+#else
+// Qt 6.4's GStreamer player can deadlock in setSource(). It sets the new pipeline to PAUSED and,
+// still on this thread, at once sends flushing seeks, while its streaming threads already read
+// the file. Once the decoder exposes its first pad, a streaming thread adds the video output to
+// the pipeline, links it and then sets its state (QGstreamerMediaPlayer::connectOutput). A seek
+// that comes through the output before that holds the output's state lock and waits for the
+// streaming thread to stop; the streaming thread waits for the state lock: both wait for ever
+// (from once in a few hundred to once in some ten thousand opens, the busier the machine the
+// more often). So the sources of the new pipeline are held back, not one byte read, until
+// setSource() has returned: its seeks then find no output and do nothing, and the file is read
+// as before once they are done.
+class SourceHold {
+public:
+    SourceHold() {
+        static std::once_flag hooked;
+        std::call_once(hooked, [] {
+            g_type_class_ref(GST_TYPE_BIN);  // its signals exist once its class does; kept for good
+            g_signal_add_emission_hook(g_signal_lookup("element-added", GST_TYPE_BIN), 0, &ElementAdded, nullptr,
+                                       nullptr);
+        });
+        current_ = this;
+    }
+    ~SourceHold() {
+        current_ = nullptr;
+        for (auto [pad, probe] : held_) {
+            gst_pad_remove_probe(pad, probe);
+            gst_object_unref(pad);
+        }
+    }
+    SourceHold(const SourceHold&) = delete;
+    SourceHold& operator=(const SourceHold&) = delete;
+
+private:
+    // Runs on whichever thread adds an element to any bin; only the thread inside setSource()
+    // has a hold.
+    static gboolean ElementAdded(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
+        if (current_ == nullptr || count < 2) return TRUE;
+        auto* element = GST_ELEMENT(g_value_get_object(&values[1]));
+        if (!GST_OBJECT_FLAG_IS_SET(element, GST_ELEMENT_FLAG_SOURCE)) return TRUE;
+        if (GstPad* pad = gst_element_get_static_pad(element, "src")) {
+            const auto probe = gst_pad_add_probe(
+                pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM | GST_PAD_PROBE_TYPE_SCHEDULING),
+                [](GstPad*, GstPadProbeInfo*, gpointer) { return GST_PAD_PROBE_OK; }, nullptr, nullptr);
+            current_->held_.emplace_back(pad, probe);
+        }
+        return TRUE;
+    }
+
+    static thread_local SourceHold* current_;
+    std::vector<std::pair<GstPad*, gulong>> held_;
+};
+thread_local SourceHold* SourceHold::current_ = nullptr;
+
+void SetSourceHeld(QMediaPlayer& player, const QUrl& url) {
+    SourceHold hold;
+    player.setSource(url);
+}
+#endif
 
 // What tells one file from another, or from itself after a change.
 struct FileStamp {
@@ -162,7 +230,7 @@ std::unique_ptr<TMediaPlayer::Device> TMediaPlayer::Load(const QFileInfo& file) 
             Notify();
         }
     });
-    d->player->setSource(QUrl::fromLocalFile(file.absoluteFilePath()));
+    SetSourceHeld(*d->player, QUrl::fromLocalFile(file.absoluteFilePath()));
     return device;
 }
 
