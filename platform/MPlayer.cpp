@@ -1,6 +1,7 @@
 #include "platform/MPlayer.h"
 
 #include <QDateTime>
+#include <QBuffer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -107,7 +108,7 @@ struct TMediaPlayer::FrameRelay {
 
 struct TMediaPlayer::Device : QObject {
 #if defined(_WIN32)
-    QFile file;  // read by the player, which goes first
+    QBuffer source;  // read by the player, which goes first
 #endif
     QMediaPlayer* player = new QMediaPlayer;
     QVideoSink* sink = nullptr;  // made, used and destroyed on the frame thread
@@ -233,11 +234,15 @@ std::unique_ptr<TMediaPlayer::Device> TMediaPlayer::Load(const QFileInfo& file) 
         }
     });
 #if defined(_WIN32)
-    // Media Foundation is handed the file as a stream that Qt reads: Wine's handler of file://
-    // addresses gets "/Z:/..." and cannot open it, and Windows plays a stream just as well.
-    d->file.setFileName(file.absoluteFilePath());
-    if (!d->file.open(QIODevice::ReadOnly)) throw EMCIDeviceError(Text("Нет доступа к видеофайлу «%1»", fileName_));
-    d->player->setSourceDevice(&d->file, QUrl::fromLocalFile(file.absoluteFilePath()));
+    // Media Foundation is handed the video as a stream that Qt reads: Wine's handler of file://
+    // addresses gets "/Z:/..." and cannot open it, and Windows plays a stream just as well. The
+    // stream is the file read into memory (the videos are small): Windows removes or replaces
+    // no file that is open, and the file stays free for that while the program runs, as on Linux.
+    QFile video(file.absoluteFilePath());
+    if (!video.open(QIODevice::ReadOnly)) throw EMCIDeviceError(Text("Нет доступа к видеофайлу «%1»", fileName_));
+    d->source.setData(video.readAll());
+    d->source.open(QIODevice::ReadOnly);
+    d->player->setSourceDevice(&d->source, QUrl::fromLocalFile(file.absoluteFilePath()));
 #else
     SetSourceHeld(*d->player, QUrl::fromLocalFile(file.absoluteFilePath()));
 #endif

@@ -276,8 +276,6 @@ private slots:
         ProgramFixture program;
         program.Start();
         Click(Form1->Button1);
-        // Windows removes no file that is open, as the video is between runs.
-        Form1->MediaPlayer1->Close();
         QVERIFY(QFile::remove(program.Path(Utf8("Руб.wmv"))));
         Form1->Edit2->SetText("abc");
         Click(Form1->Button1);

@@ -24,7 +24,9 @@ QString VideoIn(const QImage& frame) {
             if (c.red() > 150 && c.green() > 110 && c.blue() < 80) ++gold;
             if (c.red() > 150 && c.green() < 90 && c.blue() < 90) ++red;
         }
-    return gold > 100 ? "coin" : red > 20 ? "die" : "unknown";
+    // Decoders differ at the edge of the golden range: the first coin frame has some 55 such
+    // pixels as Wine decodes it (Windows build), more under GStreamer; the die has none.
+    return gold > 40 ? "coin" : red > 20 ? "die" : "unknown";
 }
 
 Outcome Run(ProgramFixture& program) {
