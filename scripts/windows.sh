@@ -318,13 +318,13 @@ mapfile -t -O 1 wine_dirs < <(mingw_runtime_dirs)
 WINEPATH=$(for d in "${wine_dirs[@]}"; do windows_path "$d"; done | paste -sd ';' -)
 export WINEPATH
 status=0
-(cd "$build" && xvfb-run -a -s "-screen 0 1024x768x24" ctest --output-on-failure -j "${PROBLAB_JOBS:-$(nproc)}") || status=$?
+(cd "$build" && bash "$root/tests/e2e/xserver.sh" ctest --output-on-failure -j "${PROBLAB_JOBS:-$(nproc)}") || status=$?
 # The packages as a teacher gets them, with nothing but their own DLLs: the zip unpacked
 # elsewhere, and the installer run, its shortcut started and the program uninstalled.
 # The settings are those of the Windows e2e tests in tests/CMakeLists.txt.
 wine_e2e() {
     WINEPATH= WINE=$(command -v wine) PROGRAM_CLASS=problab.exe WINDOW_DEADLINE=90 SETTLE_COLOURS=3 \
-        WINEQT_QPA_PLATFORM=windows:fontengine=freetype xvfb-run -a -s "-screen 0 1024x768x24" bash "$@"
+        WINEQT_QPA_PLATFORM=windows:fontengine=freetype bash "$root/tests/e2e/xserver.sh" bash "$@"
 }
 if [ "$status" -eq 0 ]; then
     unpacked=$(mktemp -d)
