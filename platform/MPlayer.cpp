@@ -53,7 +53,7 @@ void TMediaPlayer::Open() {
     const bool wait = TakeWait(true);
     const bool notify = TakeNotify(false);
 
-    const QFileInfo file(fileName_);
+    const QFileInfo file(TApplication::FindDataFile(fileName_));
     if (!file.exists()) throw EMCIDeviceError(Text("Не найден видеофайл «%1»", fileName_));
     if (!file.isFile() || !file.isReadable()) throw EMCIDeviceError(Text("Нет доступа к видеофайлу «%1»", fileName_));
 

@@ -38,7 +38,7 @@ public:
     void SetNotify(bool notify) { pendingNotify_ = notify; }
 
     // Closes an open device, then opens FileName (relative names are looked up in the working
-    // directory). Unless told not to wait, returns only once the file is open or has failed;
+    // directory, then in the program's data folder). Unless told not to wait, returns only once the file is open or has failed;
     // meanwhile no user input is handled. Failures throw EMCIDeviceError.
     void Open();
     // Starts playing from the beginning and returns at once.
