@@ -11,7 +11,7 @@ PROBLAB_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config
   fonts-wine)
 # Everything the tests and benchmarks use besides.
 PROBLAB_TEST_PACKAGES=(libbenchmark-dev ffmpeg xvfb xauth xdotool x11-utils imagemagick openbox
-  desktop-file-utils appstream dpkg-dev file)
+  desktop-file-utils appstream dpkg-dev file lintian)
 
 problab_install_packages() {
     local missing=() pkg
