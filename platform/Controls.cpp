@@ -74,6 +74,17 @@ QStringList TMemoLines::Strings() const {
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
     // Tab moves on to the next control, as in every other field of the window.
     setTabChangesFocus(true);
+    // The box fills its background itself, inside its frame, and the text area stays clear: at
+    // a fractional scale the text area's own fill rounded over the frame's right and bottom line.
+    viewport()->setAutoFillBackground(false);
+}
+
+bool TMemo::event(QEvent* event) {
+    if (event->type() == QEvent::Paint) {
+        QPainter painter(this);
+        painter.fillRect(rect().adjusted(1, 1, -1, -1), palette().brush(QPalette::Base));
+    }
+    return QPlainTextEdit::event(event);
 }
 
 TButton::TButton(QWidget* parent) : QPushButton(parent) { setAutoDefault(false); }

@@ -81,6 +81,9 @@ public:
     void Clear() { clear(); }
     QString Text() const { return toPlainText(); }
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     TMemoLines lines_{this};
 };

@@ -9,9 +9,12 @@ PROBLAB_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-charts-dev qt6-multimedia-dev qt6-svg-dev libgl-dev qt6-qpa-plugins
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
   fonts-wine)
-# Everything the tests and benchmarks use besides.
+# Everything the tests and benchmarks use besides: lintian checks the package, the session bus,
+# AT-SPI and its Python binding read the windows as a screen reader does, and GTK's platform
+# theme brings the dark desktop theme the windows must not follow.
 PROBLAB_TEST_PACKAGES=(libbenchmark-dev ffmpeg xvfb xauth xdotool x11-utils imagemagick openbox
-  desktop-file-utils appstream dpkg-dev file lintian)
+  desktop-file-utils appstream dpkg-dev file lintian
+  dbus-daemon at-spi2-core python3-pyatspi qt6-gtk-platformtheme)
 
 problab_install_packages() {
     local missing=() pkg
