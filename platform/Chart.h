@@ -1,23 +1,19 @@
-// A chart with one bar series over Qt Charts. Each point carries its own colour and label;
-// a mark above each bar and the text under it show the label.
+// A chart with one bar series, painted by the widget itself. Each point carries its own colour
+// and label; a mark above each bar and the text under it show the label. The chart keeps its
+// state in members and paints it all in paintEvent, so a repaint of its window shows the
+// points as they are at that moment.
 #pragma once
 
-#include <QChartView>
-#include <QPointer>
+#include <QWidget>
 #include <vector>
 
 #include "platform/Controls.h"
 
-class QBarCategoryAxis;
-class QGraphicsItem;
-class QStackedBarSeries;
-class QValueAxis;
 class TChart;
 
-class TBarSeries : public QObject {
-    Q_OBJECT
+class TBarSeries {
 public:
-    explicit TBarSeries(TChart* chart);
+    explicit TBarSeries(TChart* chart) : chart_(chart) {}
 
     void Clear();
     // A point whose X is the number of points before it.
@@ -28,8 +24,10 @@ public:
     double YValue(int i) const { return points_.at(i).y; }
     QString Label(int i) const { return points_.at(i).label; }
     TColor Color(int i) const { return points_.at(i).color; }
+    // What the mark and the bottom axis write for point i: its label, or its value without one.
+    QString MarkText(int i) const;
 
-    bool MarksVisible = true;
+    bool MarksVisible = false;
     int MarksArrowLength = 8;  // pixels between a bar's top and its mark
     TColor SeriesColor = 0x0000FF;
 
@@ -43,52 +41,73 @@ private:
     std::vector<Point> points_;
 };
 
-class TChart : public QChartView, public TComponent {
+class TChart : public QWidget, public TComponent {
     Q_OBJECT
     Q_PROPERTY(QString TitleText READ TitleText WRITE SetTitleText)
-    Q_PROPERTY(bool LeftAxisAutomatic MEMBER leftAutomatic_)
-    Q_PROPERTY(double LeftAxisMinimum MEMBER leftMinimum_)
-    Q_PROPERTY(double LeftAxisMaximum MEMBER leftMaximum_)
-    Q_PROPERTY(bool LegendVisible MEMBER legendVisible_)
-    Q_PROPERTY(bool View3D MEMBER view3D_)
-    Q_PROPERTY(bool MarksVisible MEMBER marksVisible_)
-    Q_PROPERTY(int MarksArrowLength MEMBER marksArrowLength_)
-    Q_PROPERTY(uint SeriesColor MEMBER seriesColor_)
+    Q_PROPERTY(bool LeftAxisAutomatic MEMBER leftAutomatic_ NOTIFY SettingsChanged)
+    Q_PROPERTY(bool LeftAxisAutomaticMaximum MEMBER leftAutomaticMaximum_ NOTIFY SettingsChanged)
+    Q_PROPERTY(bool LeftAxisAutomaticMinimum MEMBER leftAutomaticMinimum_ NOTIFY SettingsChanged)
+    Q_PROPERTY(double LeftAxisMinimum MEMBER leftMinimum_ NOTIFY SettingsChanged)
+    Q_PROPERTY(double LeftAxisMaximum MEMBER leftMaximum_ NOTIFY SettingsChanged)
+    Q_PROPERTY(bool LegendVisible MEMBER legendVisible_ NOTIFY SettingsChanged)
+    Q_PROPERTY(bool View3D MEMBER view3D_ NOTIFY SettingsChanged)
+    Q_PROPERTY(QString BackWallBrushColor MEMBER backWallColor_ NOTIFY SettingsChanged)
+    Q_PROPERTY(QString BackWallBrushStyle MEMBER backWallStyle_ NOTIFY SettingsChanged)
+    Q_PROPERTY(bool MarksVisible READ MarksVisible WRITE SetMarksVisible)
+    Q_PROPERTY(int MarksArrowLength READ MarksArrowLength WRITE SetMarksArrowLength)
+    Q_PROPERTY(uint SeriesColor READ SeriesColor WRITE SetSeriesColor)
 public:
     explicit TChart(QWidget* parent = nullptr);
-    ~TChart() override;
 
-    QString TitleText() const;
+    QString TitleText() const { return title_; }
     void SetTitleText(const QString& text);
-    // The chart's one bar series, created from the stored settings when the window is loaded.
-    TBarSeries* Series(int index) const { return index == 0 ? series_ : nullptr; }
-    int SeriesCount() const { return series_ != nullptr ? 1 : 0; }
+    // The chart's one bar series; its marks take the settings stored with the chart.
+    TBarSeries* Series(int index) { return index == 0 ? &series_ : nullptr; }
+    int SeriesCount() const { return 1; }
     double LeftAxisMinimum() const;
     double LeftAxisMaximum() const;
-    // Where point i's mark is drawn, in the view's pixels (for tests).
-    QRectF MarkRect(int i) const;
-    QPointF BarTop(int i) const;
 
-    void Loaded() override;
-    void SeriesChanged();
+    // Where things are drawn at the chart's present size, in its own pixels.
+    QRect PlotRect() const { return Plot().front; }
+    QRect BarRect(int i) const;
+    QPointF BarTop(int i) const;
+    QRect MarkRect(int i) const;
+
+    void SeriesChanged() { update(); }
+
+signals:
+    // A stored setting changed: the chart draws itself anew.
+    void SettingsChanged();
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
-    void PlaceMarks();
+    bool MarksVisible() const { return series_.MarksVisible; }
+    void SetMarksVisible(bool on);
+    int MarksArrowLength() const { return series_.MarksArrowLength; }
+    void SetMarksArrowLength(int pixels);
+    uint SeriesColor() const { return series_.SeriesColor; }
+    void SetSeriesColor(uint color) { series_.SeriesColor = color; }
 
-    bool leftAutomatic_ = true;
-    double leftMinimum_ = 0, leftMaximum_ = 100;
+    // The plot's front, and how far its back wall stands behind it (0 when flat).
+    struct PlotFrame {
+        QRect front;
+        int depth;
+    };
+    PlotFrame Plot() const;
+    QRect TitleRect() const;
+    // The value at the plot's bottom and top edge, and the step between labelled values.
+    double AxisMinimum() const;
+    double AxisMaximum() const;
+    double AxisIncrement() const;
+    int ValueToY(double value) const;
+    QRect LegendRect() const;
+
+    QString title_;
+    bool leftAutomatic_ = true, leftAutomaticMaximum_ = true, leftAutomaticMinimum_ = true;
+    double leftMinimum_ = 0, leftMaximum_ = 0;
     bool legendVisible_ = true, view3D_ = true;
-    bool marksVisible_ = false;
-    int marksArrowLength_ = 8;
-    uint seriesColor_ = 0x0000FF;
-
-    TBarSeries* series_ = nullptr;
-    QStackedBarSeries* bars_ = nullptr;
-    QValueAxis* leftAxis_ = nullptr;
-    QBarCategoryAxis* bottomAxis_ = nullptr;
-    std::vector<QGraphicsItem*> overlay_;
-    std::vector<QRectF> markRects_;
+    QString backWallColor_ = "clWhite", backWallStyle_ = "bsSolid";
+    TBarSeries series_{this};
 };

@@ -6,7 +6,7 @@
 # Media decoder from gstreamer1.0-libav. fonts-wine brings the Tahoma the windows are laid
 # out for.
 PROBLAB_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-charts-dev qt6-multimedia-dev qt6-svg-dev libgl-dev qt6-qpa-plugins
+  qt6-base-dev qt6-multimedia-dev qt6-svg-dev libgl-dev qt6-qpa-plugins
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
   fonts-wine)
 # Everything the tests and benchmarks use besides: lintian checks the package, the session bus,

@@ -12,10 +12,12 @@ cpack --config "$BUILD/CPackConfig.cmake" -B "$WORK/pkg" >"$WORK/cpack.log" 2>&1
 deb=$(ls "$WORK"/pkg/problab_*_*.deb)
 [[ "$(basename "$deb")" =~ ^problab_[0-9.]+_[a-z0-9]+\.deb$ ]] || fail "package name $(basename "$deb")"
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6widgets6 libqt6charts6 libqt6multimedia6 qt6-qpa-plugins gstreamer1.0-plugins-ugly \
+for needed in libqt6widgets6 libqt6multimedia6 qt6-qpa-plugins gstreamer1.0-plugins-ugly \
     gstreamer1.0-libav fonts-wine; do
     grep -q "$needed" <<<"$depends" || fail "the package does not depend on $needed: $depends"
 done
+# The chart is our own widget: nothing may pull Qt Charts back in.
+! grep -q "charts" <<<"$depends" || fail "the package depends on Qt Charts: $depends"
 
 root="$WORK/root"
 dpkg -x "$deb" "$root"

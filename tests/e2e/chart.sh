@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# The result chart of the real program: the start state, a default run, a run of 0% and one of
+# 100%, each in a screenshot. The bars stand at heights in proportion to their percentages, and
+# the chart shows the window's grey, never a white back wall.
+PROBLAB=${1:?usage: $0 PROBLAB_BINARY VIDEO_DIR SHOT_DIR}
+VIDEOS=${2:?}
+SHOTS=${3:?}
+. "$(dirname "$0")/lib.sh"
+
+start_wm
+start_with_videos
+chart="218x162+286+$((MENU + 160))"
+inside="216x160+287+$((MENU + 161))"  # without the chart's own frame
+
+# bar_box PNG '#RRGGBB': the bounding box of that colour in the chart, as W H X Y; empty if none.
+bar_box() {
+    local box
+    box=$(convert "$1" -crop "$chart" +repage -fill black +opaque "$2" -trim -format '%w %h %X %Y' info: 2>/dev/null |
+        tr -d '+')
+    # Trimming an image with nothing but black leaves one pixel at -1,-1.
+    [ "${box##* }" = -1 ] || echo "$box"
+}
+no_white() {
+    local white
+    white=$(count_colour "$1" "$inside" '#FFFFFF')
+    [ "$white" -eq 0 ] || fail "$white white pixels in the chart of $(basename "$1")"
+}
+set_field() {
+    click "$W" 242 "$1"
+    xdotool key ctrl+a
+    xdotool type --delay 30 -- "$2"
+}
+# chart_shows NAME TEST: the newest screenshot's chart passes TEST (a function given the PNG)
+# and is the same as in the screenshot before; it is kept as NAME. For poll.
+chart_shows() {
+    local png="$SHOTS/$1.png"
+    shot "$W" "$1"
+    SEEN="the chart of $1.png does not pass $2"
+    if "$2" "$png"; then
+        SEEN="the chart of $1.png is still changing"
+        [ -f "$WORK/chart-old.png" ] && [ "$(changed_pixels "$WORK/chart-old.png" "$png" "$chart")" = 0 ] && return 0
+        cp "$png" "$WORK/chart-old.png"
+    fi
+    return 1
+}
+# wait_chart NAME TEST SECONDS: polls chart_shows for so long.
+wait_chart() {
+    rm -f "$WORK/chart-old.png"
+    poll "$3" chart_shows "$1" "$2"
+}
+
+no_white "$SHOTS/start.png"
+[ -z "$(bar_box "$SHOTS/start.png" '#FF0000')$(bar_box "$SHOTS/start.png" '#01FE00')" ] || fail "a bar before the run"
+
+# The default run: 7 and 10000 tosses. The second bar stands near the middle of the scale.
+differs_from_start() { [ "$(changed_pixels "$SHOTS/start.png" "$1" "$chart")" -gt 0 ]; }
+click "$W" 394 77
+wait_chart run differs_from_start 20 || fail "no results in the chart within 20 s: $SEEN"
+no_white "$SHOTS/run.png"
+read -r _ run_green _ _ <<<"$(bar_box "$SHOTS/run.png" '#01FE00')"
+[ -n "$run_green" ] || fail "no green bar after the default run"
+
+# No draws at all: both percentages are 0 and no bar has a body.
+set_field 75 -5
+set_field 103 -5
+no_bars() { differs_from_start "$1" && [ -z "$(bar_box "$1" '#FF0000')$(bar_box "$1" '#01FE00')" ]; }
+click "$W" 394 77
+wait_chart zero no_bars 20 || fail "bars left after a run of 0%: $SEEN"
+no_white "$SHOTS/zero.png"
+
+# One toss each: 0 or 100. Run until both come out 100; a try that shows anything else within
+# two seconds (the same as before, as a quick run may) is followed by the next click.
+set_field 75 1
+set_field 103 1
+full_bars() {
+    local red green
+    red=$(bar_box "$1" '#FF0000')
+    green=$(bar_box "$1" '#01FE00')
+    [ -n "$red" ] && [ -n "$green" ] && [ "${red%% *}" -gt 0 ] && [ "$(cut -d' ' -f2,4 <<<"$red")" = "$(cut -d' ' -f2,4 <<<"$green")" ]
+}
+full=
+for _ in $(seq 60); do
+    click "$W" 394 77
+    if wait_chart full full_bars 2; then
+        full=yes
+        break
+    fi
+done
+[ -n "$full" ] || fail "no run of 100% in 60 tries"
+no_white "$SHOTS/full.png"
+read -r _ full_height _ full_top <<<"$(bar_box "$SHOTS/full.png" '#FF0000')"
+# The full bar starts just under the chart's title area and the marks above it; half of it
+# is the default run's second bar, give or take the tosses' spread.
+[ "$full_top" -gt 20 ] || fail "the full bar reaches up to $full_top"
+[ $((run_green * 100 / full_height)) -ge 42 ] && [ $((run_green * 100 / full_height)) -le 58 ] ||
+    fail "the default run's second bar is $run_green pixels high, a full one $full_height"
+
+xdotool windowactivate --sync "$W" key --clearmodifiers alt+F4
+code=$(wait_exit)
+[ "$code" = 0 ] || fail "exit code $code after closing the main window"
+echo "1 passed, 0 failed"
