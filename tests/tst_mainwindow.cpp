@@ -308,6 +308,21 @@ private slots:
         QCOMPARE(name(Form1->Memo1), Utf8("Результаты опыта"));
     }
 
+    // The chart is read as a chart named by its title, its bars in words, after every run too.
+    void chartInWords() {
+        ProgramFixture program;
+        program.Start();
+        QAccessibleInterface* chart = QAccessible::queryAccessibleInterface(Form1->Chart1);
+        QCOMPARE(chart->role(), QAccessible::Chart);
+        QCOMPARE(chart->text(QAccessible::Name), Utf8("Уровни вероятности в разных опытах"));
+        QCOMPARE(chart->text(QAccessible::Description),
+                 Utf8("Столбик 1, «Опыт № 1»: 0 из 100. Столбик 2, «Опыт № 2»: 0 из 100."));
+        Form1->Edit2->SetText("1");
+        Click(Form1->Button1);
+        const QString p1 = IntToStr(qRound(Form1->Series1->YValue(0))), p2 = IntToStr(qRound(Form1->Series1->YValue(1)));
+        QCOMPARE(chart->text(QAccessible::Description), Utf8("Столбик 1, «%1%»: %1 из 100. Столбик 2, «%2%»: %2 из 100.").arg(p1, p2));
+    }
+
     // The two empty button groups stay tab stops, so a keyboard user must see where the focus is.
     void buttonGroupsShowTheFocus() {
         ProgramFixture program;

@@ -40,17 +40,21 @@ unnamed=$(awk -F'\t' '$4 == "focusable" && $2 == ""' "$tree")
 [ -z "$unnamed" ] || fail "focusable objects without a name: $unnamed"
 
 # A run started from the reader; the chart's description then gives the memo's percentages.
+# One reading of the tree takes many requests, and the run may still be under way when it
+# starts, so the reading is repeated until the two agree.
 atspi press "Начать опыт" || fail "could not press Начать опыт"
-results() {
+agree() {
     atspi dump >"$WORK/tree.txt" 2>/dev/null || return 1
-    SEEN=$(grep -F "Результаты опыта" "$WORK/tree.txt" | cut -f6)
-    [[ "$SEEN" =~ первом\ оп\.\ =\ ([0-9]+)%.*во-втором\ оп\.\ =\ ([0-9]+)% ]]
+    local memo chart
+    memo=$(grep -F "Результаты опыта" "$WORK/tree.txt" | cut -f6)
+    chart=$(grep "^chart" "$WORK/tree.txt" | cut -f2,3)
+    SEEN="result box: $memo; chart: $chart"
+    [[ "$memo" =~ первом\ оп\.\ =\ ([0-9]+)%.*во-втором\ оп\.\ =\ ([0-9]+)% ]] || return 1
+    local p1=${BASH_REMATCH[1]} p2=${BASH_REMATCH[2]}
+    [ "$chart" = "$title"$'\t'"Столбик 1, «$p1%»: $p1 из 100. Столбик 2, «$p2%»: $p2 из 100." ]
 }
-poll 20 results || fail "no results in the result box: $SEEN"
-p1=${BASH_REMATCH[1]}
-p2=${BASH_REMATCH[2]}
+poll 20 agree || fail "the chart's description does not give the results: $SEEN"
 cp "$WORK/tree.txt" "$SHOTS/tree-after.txt"
-has "$SHOTS/tree-after.txt" chart "$title" "Столбик 1, «$p1%»: $p1 из 100. Столбик 2, «$p2%»: $p2 из 100." - ""
 
 xdotool windowactivate --sync "$W" key --clearmodifiers alt+F4
 code=$(wait_exit)
