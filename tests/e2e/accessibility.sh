@@ -56,7 +56,5 @@ agree() {
 poll 20 agree || fail "the chart's description does not give the results: $SEEN"
 cp "$WORK/tree.txt" "$SHOTS/tree-after.txt"
 
-xdotool windowactivate --sync "$W" key --clearmodifiers alt+F4
-code=$(wait_exit)
-[ "$code" = 0 ] || fail "exit code $code after closing the main window"
+close_main "the main window"
 echo "1 passed, 0 failed"

@@ -76,7 +76,5 @@ banner_changed() {
 poll 10 banner_changed || fail "the banner did not change after the keypad's Enter on \"4\" ($SEEN pixels)"
 cp "$WORK/banner.png" "$SHOTS/after-keypad-choice.png"
 
-xdotool windowactivate --sync "$W" key --clearmodifiers alt+F4
-code=$(wait_exit)
-[ "$code" = 0 ] || fail "exit code $code after closing the main window"
+close_main "the main window"
 echo "1 passed, 0 failed"

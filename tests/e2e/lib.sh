@@ -92,6 +92,14 @@ wait_exit() {
     cat "$WORK/exit"
 }
 
+# close_main WHAT: closes the main window W with Alt+F4; the program must end with exit code 0.
+close_main() {
+    xdotool windowactivate --sync "$W" key --clearmodifiers alt+F4
+    local code
+    code=$(wait_exit)
+    [ "$code" = 0 ] || fail "exit code $code after closing $1"
+}
+
 # A drop-down menu is an override-redirect window of the program's own class.
 popup_open() {
     local id

@@ -33,17 +33,18 @@ look() {
     S=$2
     shift 2
     rm -f "$WORK/exit"
-    (cd "$WORK/run" && env "$@" "$PROBLAB" || true; echo done >"$WORK/exit") >"$WORK/program.log" 2>&1 &
+    (
+        cd "$WORK/run"
+        code=0
+        env "$@" "$PROBLAB" || code=$?
+        echo "$code" >"$WORK/exit"
+    ) >"$WORK/program.log" 2>&1 &
     PROGRAM_PID=$!
     W=$(wait_window "Опыты по теории вероятности")
     MENU=$(($(xwininfo -id "$W" | awk '/Height:/ {print $2}') - $(at 335)))
     xdotool windowactivate --sync "$W" key --clearmodifiers Tab Tab space
     poll 20 bars || fail "$name: no bars after the run ($SEEN)"
     shot_settled "$W" "$name"
-}
-done_with() {
-    xdotool windowactivate --sync "$W" key --clearmodifiers alt+F4
-    poll 20 program_ended || fail "the program did not end"
 }
 
 look dark-theme 1 QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita:dark
@@ -62,7 +63,7 @@ share "the trial field (clWindow)" "$(crop 232 68 30 15)" '#FFFFFF' 60
 dark=$(convert "$png" -crop "$(crop 16 65 190 13)" +repage -colorspace Gray -threshold 25% -format '%[fx:round((1-mean)*w*h)]' info:)
 [ "$dark" -gt 100 ] || fail "the label is not written in black (clWindowText): $dark dark pixels"
 [ "$(count_colour "$png" "$(crop 160 14 216 54)" '#0000FF')" -gt 100 ] || fail "the banner is not blue"
-done_with
+close_main "the main window"
 
 # frame WHAT CROP LENGTH: the crop, a strip across the result box's edge, holds a line of the
 # frame's grey (neither the box's white nor the window's grey) at least LENGTH pixels long.
@@ -77,6 +78,6 @@ for scale in 1.5 2; do
     png="$SHOTS/scale-$scale.png"
     frame "the result box's right edge" "$(crop 502 110 3 35)" "$(at 35)"
     frame "the result box's bottom edge" "$(crop 300 152 190 3)" "$(at 190)"
-    done_with
+    close_main "the main window"
 done
 echo "1 passed, 0 failed"

@@ -16,8 +16,6 @@ run_experiment 1000 run
 before=$(changed_pixels "$SHOTS/start.png" "$SHOTS/run-b.png" "100x140+70+$((MENU + 160))")
 [ "$before" -gt 200 ] || fail "nothing appeared in the video panel ($before pixels)"
 
-xdotool windowactivate --sync "$W" key --clearmodifiers alt+F4
-code=$(wait_exit)
-[ "$code" = 0 ] || fail "exit code $code after closing the main window"
+close_main "the main window"
 
 echo "1 passed, 0 failed"

@@ -51,9 +51,7 @@ start_wm
 start_program "$root$folder"
 W=$(wait_window "Опыты по теории вероятности")
 shot_settled "$W" installed
-xdotool windowactivate --sync "$W" key --clearmodifiers alt+F4
-code=$(wait_exit)
-[ "$code" = 0 ] || fail "exit code $code after closing the installed program"
+close_main "the installed program"
 
 # From any other folder, as from a terminal in the home folder: the videos come from
 # ../share/problab beside the program.
@@ -61,7 +59,5 @@ mkdir -p "$WORK/elsewhere"
 start_program "$WORK/elsewhere"
 W=$(wait_window "Опыты по теории вероятности")
 shot_settled "$W" installed-from-elsewhere
-xdotool windowactivate --sync "$W" key --clearmodifiers alt+F4
-code=$(wait_exit)
-[ "$code" = 0 ] || fail "exit code $code after closing the program started away from the videos"
+close_main "the program started away from the videos"
 echo "1 passed, 0 failed"

@@ -16,9 +16,7 @@ start_program "$empty"
 W=$(wait_window "Опыты по теории вероятности")
 MENU=$(menu_height "$W")
 shot_settled "$W" from-empty-folder
-xdotool windowactivate --sync "$W" key --clearmodifiers alt+F4
-code=$(wait_exit)
-[ "$code" = 0 ] || fail "exit code $code after closing the main window"
+close_main "the main window"
 
 # The same program alone in a folder: no video in the working directory nor beside it.
 mkdir -p "$WORK/alone"
