@@ -81,8 +81,9 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
 
 bool TMemo::event(QEvent* event) {
     if (event->type() == QEvent::Paint) {
+        const int inside = frameWidth() > 0 ? 1 : 0;
         QPainter painter(this);
-        painter.fillRect(rect().adjusted(1, 1, -1, -1), palette().brush(QPalette::Base));
+        painter.fillRect(rect().adjusted(inside, inside, -inside, -inside), palette().brush(QPalette::Base));
     }
     return QPlainTextEdit::event(event);
 }

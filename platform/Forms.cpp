@@ -7,10 +7,9 @@
 #include <QIcon>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <cstdio>
 
 #include "platform/Controls.h"
-
-#include <cstdio>
 
 TApplication* Application = nullptr;
 

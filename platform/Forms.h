@@ -67,7 +67,6 @@ public:
     // for its files, for a start from a terminal or with no one to press OK.
     void ShowStartupFailure(const Exception& e);
     static QString StartupFailureText(const Exception& e, const QString& moduleName);
-    static QString LookupText();
 
     // The program's own data folder: share/problab beside the bin/ folder of an installed
     // program, otherwise (the build tree, a program unpacked into one folder) the program's
@@ -81,6 +80,8 @@ public:
 
 private:
     void Show(const TMessageBox& box);
+    // Where files are looked up, in Russian and English, for standard error.
+    static QString LookupText();
 
     std::unique_ptr<QApplication> app_;
     QString title_;
