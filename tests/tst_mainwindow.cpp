@@ -306,6 +306,7 @@ private slots:
         QCOMPARE(labels.size(), 1);
         QCOMPARE(labels[0].first->object(), static_cast<QObject*>(Form1->Label3));
         QCOMPARE(name(Form1->Memo1), Utf8("Результаты опыта"));
+        QCOMPARE(name(Form4->Memo1), Utf8("Текст о программе"));
     }
 
     // The chart is read as a chart named by its title, its bars in words, after every run too.
