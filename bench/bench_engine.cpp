@@ -1,19 +1,56 @@
-// Draws per second of the engine's counting, and the cost of a default run's counting.
+// Draws per second of the engine's counting: the plain loop, every kernel this processor runs
+// on one thread, the count split over threads, and the cost of a default run's counting.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "engine/Count.h"
 #include "engine/Engine.h"
 
 namespace {
 
-void Count(benchmark::State& state, std::int32_t (*count)(std::int32_t, std::int32_t, std::int32_t), int n) {
+using CountFn = std::function<std::int32_t(std::int32_t n, std::int32_t k, std::int32_t trials)>;
+
+constexpr std::int64_t kCounts[] = {10000, 1000000, 100000000, 2147483647};
+// Either side of the threaded count's break-even.
+constexpr std::int64_t kBreakEvenCounts[] = {250000, 500000, 1000000, 2000000, 4000000};
+
+void Count(benchmark::State& state, const CountFn& count, int n) {
     const auto trials = static_cast<std::int32_t>(state.range(0));
     engine::SetSeed(12345);
     for (auto _ : state) benchmark::DoNotOptimize(count(n, n, trials));
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(trials));
 }
 
-void CountPlain(benchmark::State& state, int n) { Count(state, &engine::CountDrawsPlain, n); }
-void CountFast(benchmark::State& state, int n) { Count(state, &engine::CountDraws, n); }
+// As a click runs it: the workers have gone to sleep since the last count.
+void CountAfterPause(benchmark::State& state, const CountFn& count, int n) {
+    const auto trials = static_cast<std::int32_t>(state.range(0));
+    engine::SetSeed(12345);
+    for (auto _ : state) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(count(n, n, trials));
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(trials));
+}
+
+void Register(const std::string& name, const CountFn& count, const auto& counts, bool afterPause = false) {
+    for (const auto& [die, n] : {std::pair{"coin", 2}, std::pair{"die", 6}}) {
+        auto* bench = benchmark::RegisterBenchmark((name + "/" + die).c_str(), [count, n, afterPause](benchmark::State& state) {
+            (afterPause ? CountAfterPause : Count)(state, count, n);
+        });
+        for (std::int64_t trials : counts) bench->Arg(trials);
+        bench->Unit(benchmark::kMicrosecond);
+        if (afterPause)
+            bench->UseManualTime()->Iterations(200);
+        else
+            bench->UseRealTime();
+    }
+}
 
 // The default run: 7 and 10000 coin tosses, clock readings included.
 void DefaultRun(benchmark::State& state) {
@@ -25,11 +62,31 @@ void DefaultRun(benchmark::State& state) {
 
 }  // namespace
 
-// 10^8 draws, and the largest count a field accepts.
-BENCHMARK_CAPTURE(CountPlain, coin, 2)->Arg(100000000)->Arg(2147483647)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(CountPlain, die, 6)->Arg(100000000)->Arg(2147483647)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(CountFast, coin, 2)->Arg(100000000)->Arg(2147483647)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(CountFast, die, 6)->Arg(100000000)->Arg(2147483647)->Unit(benchmark::kMillisecond);
-BENCHMARK(DefaultRun)->Unit(benchmark::kNanosecond);
+int main(int argc, char** argv) {
+    Register("Plain", &engine::CountDrawsPlain, kCounts);
+    for (const engine::Kernel& kernel : engine::Kernels()) {
+        if (!kernel.Supported()) continue;
+        Register(std::string("Kernel/") + kernel.name, [&kernel](std::int32_t n, std::int32_t k, std::int32_t trials) {
+            return engine::CountDrawsWith(kernel, n, k, trials);
+        }, kCounts);
+    }
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    for (int threads : {1, 2, 4, 8, cores}) {
+        Register("Threads/" + std::to_string(threads), [threads](std::int32_t n, std::int32_t k, std::int32_t trials) {
+            return engine::CountDrawsThreaded(engine::ChosenKernel(), threads, n, k, trials);
+        }, kCounts);
+    }
+    Register("BreakEven/one", [](std::int32_t n, std::int32_t k, std::int32_t trials) {
+        return engine::CountDrawsWith(engine::ChosenKernel(), n, k, trials);
+    }, kBreakEvenCounts, true);
+    Register("BreakEven/all", [cores](std::int32_t n, std::int32_t k, std::int32_t trials) {
+        return engine::CountDrawsThreaded(engine::ChosenKernel(), cores, n, k, trials);
+    }, kBreakEvenCounts, true);
+    benchmark::RegisterBenchmark("DefaultRun", &DefaultRun)->Unit(benchmark::kNanosecond);
 
-BENCHMARK_MAIN();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

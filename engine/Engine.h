@@ -32,7 +32,9 @@ std::int32_t DrawOutcome(std::int32_t n);
 std::int32_t CountHits(std::int32_t n, std::int32_t k, std::int32_t trials);
 
 // The draws of CountHits without the seeding: `trials` draws from the current seed, leaving
-// the seed where that many single draws leave it.
+// the seed where that many single draws leave it. Counted by the processor's best kernel, and
+// from kThreadedBreakEven draws up split over worker threads while the caller waits
+// (Count.h).
 std::int32_t CountDraws(std::int32_t n, std::int32_t k, std::int32_t trials);
 // The same, one DrawOutcome after another: the reference the fast count is held to.
 std::int32_t CountDrawsPlain(std::int32_t n, std::int32_t k, std::int32_t trials);

@@ -14,7 +14,8 @@ PROBLAB_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config
 # theme brings the dark desktop theme the windows must not follow.
 PROBLAB_TEST_PACKAGES=(libbenchmark-dev ffmpeg xvfb xauth xdotool x11-utils imagemagick openbox
   desktop-file-utils appstream dpkg-dev file lintian
-  dbus-daemon at-spi2-core python3-pyatspi qt6-gtk-platformtheme)
+  dbus-daemon at-spi2-core python3-pyatspi qt6-gtk-platformtheme
+  g++-aarch64-linux-gnu qemu-user)  # the engine's tests built for arm64, run under qemu
 
 problab_install_packages() {
     local missing=() pkg

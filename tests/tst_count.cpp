@@ -1,37 +1,112 @@
-// The fast count must be the plain one-draw-at-a-time loop, hit for hit and seed for seed.
+// Every fast way of counting must be the plain one-draw-at-a-time loop, hit for hit and seed
+// for seed: each kernel on its own, and the count split over any number of threads.
 #include <QtTest>
 
+#include <cstdlib>
+#include <functional>
 #include <random>
+#include <string>
+#include <thread>
+#include <vector>
 
+#include "engine/Count.h"
 #include "engine/Engine.h"
 #include "engine/Generator.h"
+
+namespace {
+
+struct Way {
+    std::string name;
+    std::function<std::int32_t(std::int32_t n, std::int32_t k, std::int32_t trials)> count;
+    int threads;  // 0: the calling thread alone
+};
+
+constexpr int kThreadCounts[] = {1, 2, 3, 7, 0};  // 0: one per core
+
+int Cores() { return static_cast<int>(std::thread::hardware_concurrency()); }
+
+// Every kernel, whatever this processor would choose, then the chosen one split over threads.
+const std::vector<Way>& Ways() {
+    static const std::vector<Way> ways = [] {
+        std::vector<Way> all;
+        for (const engine::Kernel& kernel : engine::Kernels()) {
+            if (!kernel.Supported()) continue;
+            all.push_back({kernel.name, [&kernel](std::int32_t n, std::int32_t k, std::int32_t trials) {
+                               return engine::CountDrawsWith(kernel, n, k, trials);
+                           }, 0});
+        }
+        for (int threads : kThreadCounts) {
+            const int t = threads == 0 ? Cores() : threads;
+            all.push_back({"threads=" + std::to_string(t), [t](std::int32_t n, std::int32_t k, std::int32_t trials) {
+                               return engine::CountDrawsThreaded(engine::ChosenKernel(), t, n, k, trials);
+                           }, t});
+        }
+        return all;
+    }();
+    return ways;
+}
+
+// Counts around every boundary a way has: blocks of 16 to 48 lanes and, split over t threads,
+// slices that begin at trials * i / t.
+std::vector<int> BoundaryTrials(int threads) {
+    std::vector<int> trials = {1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 32, 33, 47, 48, 49, 63, 64, 65,
+                               95, 96, 97, 128, 191, 255, 256, 257, 300};
+    if (threads > 1) {
+        for (int block : {16, 32, 48})
+            for (int blocksPerSlice : {1, 2, 5})
+                for (int d : {-1, 0, 1}) trials.push_back(threads * block * blocksPerSlice + d);
+        for (int small = threads - 1; small <= 3 * threads + 1; ++small) trials.push_back(small);  // empty and one-draw slices
+    }
+    return trials;
+}
+
+}  // namespace
 
 class TestCount : public QObject {
     Q_OBJECT
 private slots:
+    void cleanup() { engine::SetCountThreads(0); }
+
     void matchesPlainLoop_data() {
+        QTest::addColumn<int>("way");
         QTest::addColumn<int>("n");
         QTest::addColumn<int>("k");
         QTest::addColumn<int>("trials");
         QTest::addColumn<quint32>("seed");
         std::mt19937 rng(7);
         const int ns[] = {1, 2, 6, 7, 0, -1, -6, 2147483647, int(-2147483647 - 1)};
-        for (int n : ns) {
-            QList<int> ks = {1, 2, n, n + 1, 0, -1, 3, int(-2147483647 - 1)};
-            for (int k : ks) {
-                // Around every lane and block boundary of the vector loop, then a few long runs.
-                for (int trials : {1, 2, 7, 8, 9, 31, 47, 48, 49, 63, 64, 65, 95, 96, 97, 128, 191, 255, 256, 257, 300})
-                    QTest::addRow("n=%d k=%d trials=%d", n, k, trials) << n << k << trials << quint32(rng());
+        for (int w = 0; w < int(Ways().size()); ++w) {
+            const char* name = Ways()[w].name.c_str();
+            const std::vector<int> boundaries = BoundaryTrials(Ways()[w].threads);
+            // Every count up to 300, for a coin and a die.
+            for (int n : {2, 6})
+                for (int trials = 1; trials <= 300; ++trials)
+                    QTest::addRow("%s n=%d k=1 trials=%d", name, n, trials) << w << n << 1 << trials << quint32(rng());
+            // Where the SSE2 kernel's groups of draws 2^14 apart start to pay, begin and end.
+            for (int n : {2, 6})
+                for (int rows : {16, 17, 40})
+                    for (int d : {-1, 0, 1, 2, 16383})
+                        QTest::addRow("%s n=%d trials=%d*2^14%+d", name, n, rows, d)
+                            << w << n << n << rows * 16384 + d << quint32(rng());
+            for (int n : ns) {
+                // k just above n wraps to the lowest k for the largest n.
+                const int above = int(unsigned(n) + 1u);
+                for (int k : {1, 2, n, above, 0, -1, 3, int(-2147483647 - 1)})
+                    for (int trials : boundaries)
+                        QTest::addRow("%s n=%d k=%d trials=%d", name, n, k, trials) << w << n << k << trials << quint32(rng());
+                for (int i = 0; i < 3; ++i) {
+                    const int trials = std::uniform_int_distribution<int>(1000, 3000000)(rng);
+                    QTest::addRow("%s n=%d long %d", name, n, trials) << w << n << 1 << trials << quint32(rng());
+                }
             }
-            for (int i = 0; i < 3; ++i) {
-                const int trials = std::uniform_int_distribution<int>(1000, 3000000)(rng);
-                QTest::addRow("n=%d long %d", n, trials) << n << 1 << trials << quint32(rng());
-            }
+            for (quint32 seed : {0u, 1u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu})
+                QTest::addRow("%s die seed %u", name, seed) << w << 6 << 6 << 10000 << seed;
+            for (int trials : {0, -1, -5, int(-2147483647 - 1)})
+                QTest::addRow("%s no trials %d", name, trials) << w << 6 << 6 << trials << 99u;
         }
-        for (quint32 seed : {0u, 1u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu})
-            QTest::addRow("die seed %u", seed) << 6 << 6 << 10000 << seed;
     }
     void matchesPlainLoop() {
+        QFETCH(int, way);
         QFETCH(int, n);
         QFETCH(int, k);
         QFETCH(int, trials);
@@ -40,19 +115,58 @@ private slots:
         const int plain = engine::CountDrawsPlain(n, k, trials);
         const quint32 plainSeed = engine::Seed();
         engine::SetSeed(seed);
-        QCOMPARE(engine::CountDraws(n, k, trials), plain);
+        QCOMPARE(Ways()[way].count(n, k, trials), plain);
         QCOMPARE(engine::Seed(), plainSeed);
     }
 
+    // The plain loop over 2^31 draws takes seconds; its seed is known without it, and every
+    // way must find the same hits.
+    void largestCountMatchesJump_data() {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<int>("k");
+        QTest::newRow("die") << 6 << 2;
+        QTest::newRow("coin") << 2 << 1;
+        QTest::newRow("one outcome") << 1 << 1;
+        QTest::newRow("outside") << 2 << 3;
+    }
     void largestCountMatchesJump() {
-        // The plain loop over 2^31 draws takes seconds; its seed is known without it.
-        engine::SetSeed(2024);
-        const int hits = engine::CountDraws(6, 2, 2147483647);
-        QCOMPARE(engine::Seed(), engine::Jump(2147483647).Apply(2024));
-        QVERIFY(std::abs(hits - 2147483647 / 6) < 200000);
-        engine::SetSeed(99);
-        QCOMPARE(engine::CountDraws(1, 1, 2147483647), 2147483647);
-        QCOMPARE(engine::Seed(), engine::Jump(2147483647).Apply(99));
+        QFETCH(int, n);
+        QFETCH(int, k);
+        constexpr int kLargest = 2147483647;
+        const quint32 expectedSeed = engine::Jump(kLargest).Apply(2024);
+        int first = -1;
+        for (const Way& way : Ways()) {
+            engine::SetSeed(2024);
+            const int hits = way.count(n, k, kLargest);
+            QVERIFY2(engine::Seed() == expectedSeed, way.name.c_str());
+            if (first < 0) first = hits;
+            QVERIFY2(hits == first, qPrintable(QString::fromStdString(way.name) + QString(": %1 hits, first way %2").arg(hits).arg(first)));
+        }
+        const long long expected = k >= 1 && k <= n ? kLargest / n : 0;
+        QVERIFY2(std::abs(first - expected) < 200000, qPrintable(QString::number(first)));
+    }
+
+    // The count that the program runs splits long experiments over CountThreads() workers and
+    // must not change by that.
+    void programCountOnAnyThreads_data() {
+        QTest::addColumn<int>("threads");
+        for (int threads : kThreadCounts) QTest::addRow("threads=%d", threads) << threads;
+    }
+    void programCountOnAnyThreads() {
+        QFETCH(int, threads);
+        engine::SetCountThreads(threads);
+        QCOMPARE(engine::CountThreads(), threads == 0 ? Cores() : threads);
+        for (int trials : {engine::kThreadedBreakEven - 1, engine::kThreadedBreakEven, engine::kThreadedBreakEven + 1,
+                           engine::kThreadedBreakEven + 4099, 20000003}) {
+            for (int n : {2, 6}) {
+                engine::SetSeed(31337u + trials);
+                const int plain = engine::CountDrawsPlain(n, 1, trials);
+                const quint32 plainSeed = engine::Seed();
+                engine::SetSeed(31337u + trials);
+                QCOMPARE(engine::CountDraws(n, 1, trials), plain);
+                QCOMPARE(engine::Seed(), plainSeed);
+            }
+        }
     }
 
     void jumpIsRepeatedSteps() {

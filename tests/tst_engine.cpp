@@ -181,11 +181,14 @@ private slots:
         std::fesetround(FE_UPWARD);
         std::feclearexcept(FE_ALL_EXCEPT);
         std::feraiseexcept(FE_OVERFLOW);
+        // Where raising is done by an overflowing operation (arm64), inexact comes with it.
+        const int raised = std::fetestexcept(FE_ALL_EXCEPT);
+        QVERIFY(raised & FE_OVERFLOW);
         // 1 of 8 is an exact tie: an upward mode leaking into the rounding would give 13.
         QCOMPARE(HitPercent(1, 8), 12);
         QCOMPARE(engine::HitPercentExact(1, 8), 12);
         QCOMPARE(std::fegetround(), FE_UPWARD);
-        QCOMPARE(std::fetestexcept(FE_ALL_EXCEPT), FE_OVERFLOW);
+        QCOMPARE(std::fetestexcept(FE_ALL_EXCEPT), raised);
         std::feclearexcept(FE_ALL_EXCEPT);
         std::fesetround(round);
     }
