@@ -62,6 +62,7 @@ int TApplication::Run() {
 void TApplication::Terminate() { QCoreApplication::quit(); }
 
 void TApplication::RunHandler(const std::function<void()>& handler) {
+    ++handlerDepth_;
     try {
         handler();
     } catch (const Exception& e) {
@@ -69,6 +70,10 @@ void TApplication::RunHandler(const std::function<void()>& handler) {
     } catch (const std::exception& e) {
         // Qt's event code must never see an exception, whatever its kind.
         HandleException(Exception(e.what()));
+    }
+    if (--handlerDepth_ == 0 && closeKept_) {
+        closeKept_ = false;
+        if (mainForm_ != nullptr) mainForm_->close();
     }
 }
 
@@ -124,10 +129,26 @@ void TApplication::Show(const TMessageBox& box) {
         boxHook_(box);
         return;
     }
+    if (InHandler()) DropHeldInput();
     QMessageBox message(box.StopIcon ? QMessageBox::Critical : QMessageBox::NoIcon, box.Title, box.Text,
                         QMessageBox::Ok);
     message.setWindowModality(Qt::ApplicationModal);
     message.exec();
+}
+
+// Input given while a handler waited with input held back is still queued. The box's loop
+// would hand it to the windows behind the box, which drop it while the box is up, and a close
+// of the main window with it. So take it before the box: the input is dropped as the box would
+// drop it, and a close reaches the main form, which keeps it for after the handler.
+void TApplication::DropHeldInput() {
+    struct Dropper : QObject {
+        bool eventFilter(QObject*, QEvent* event) override {
+            return event->isInputEvent() || event->type() == QEvent::Shortcut;
+        }
+    } dropper;
+    qApp->installEventFilter(&dropper);
+    QCoreApplication::processEvents();
+    qApp->removeEventFilter(&dropper);
 }
 
 TForm::TForm(QWidget* parent) : QMainWindow(parent, Qt::Window) {}
@@ -218,8 +239,14 @@ bool TForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm::closeEvent(QCloseEvent* event) {
+    const bool main = Application != nullptr && Application->MainForm() == this;
+    if (main && Application->InHandler()) {
+        event->ignore();
+        Application->KeepClose();
+        return;
+    }
     event->accept();  // no window asks before it closes
-    if (Application != nullptr && Application->MainForm() == this)
+    if (main)
         Application->Terminate();
     else
         placement_ = saveGeometry();

@@ -3,15 +3,19 @@
 #pragma once
 
 #include <QPointer>
+#include <QThread>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/Controls.h"
 #include "platform/Forms.h"
 
-class QMediaPlayer;
-class QVideoSink;
+class QFileInfo;
+class QImage;
+class QVideoFrame;
 
 class TMediaPlayer : public QWidget, public TComponent {
     Q_OBJECT
@@ -38,8 +42,11 @@ public:
     void SetNotify(bool notify) { pendingNotify_ = notify; }
 
     // Closes an open device, then opens FileName (relative names are looked up in the working
-    // directory, then in the program's data folder). Unless told not to wait, returns only once the file is open or has failed;
-    // meanwhile no user input is handled. Failures throw EMCIDeviceError.
+    // directory, then in the program's data folder). Unless told not to wait, returns only once
+    // the file is open or has failed; meanwhile no user input is handled. Failures throw
+    // EMCIDeviceError. The same file, unchanged since it was opened, is not opened anew: its
+    // device is stopped and rewound, which is what a close and a new open would give, without
+    // waiting for either.
     void Open();
     // Starts playing from the beginning and returns at once.
     void Play();
@@ -47,18 +54,31 @@ public:
 
     bool IsOpen() const { return device_ != nullptr; }
     bool IsPlaying() const;
+    // Milliseconds from the beginning of the open video.
+    qint64 Position() const;
     bool HasVideo() const;
     // Runs when a command that asked for notification has completed.
     TNotifyEvent OnNotify;
+
+    // For tests: when set, every open that waits holds its wait until this returns, as a slow
+    // media layer would. It is called from inside the wait, with user input held back.
+    std::function<void()> HoldOpen;
 
     void ResolveReferences(TForm* owner) override;
     void Loaded() override;
 
 private:
     struct Device;
+    struct FrameRelay;
     bool TakeWait(bool byDefault);
     bool TakeNotify(bool byDefault);
+    std::unique_ptr<Device> Detach(bool& notify);
+    std::unique_ptr<Device> Load(const QFileInfo& file);
+    void Rewind(Device& device);
+    void WaitUntilOpen(Device& device);
+    void Retire(std::unique_ptr<Device> device);
     void AttachDisplay();
+    void ShowFrame(quint64 serial, const QImage& image, const QVideoFrame& unconverted);
     void Notify();
     [[noreturn]] void Refuse(int error);
 
@@ -71,4 +91,11 @@ private:
     QPointer<QWidget> display_;
     std::optional<bool> pendingWait_, pendingNotify_;
     std::unique_ptr<Device> device_;
+    // Closed devices on their way out: torn down once the command that closed them is over.
+    std::vector<QPointer<Device>> retired_;
+    quint64 serial_ = 0;
+    // Decoded frames arrive and are converted to pictures here, never waiting for the window's
+    // thread: stopping a playing video then costs nothing.
+    QThread frameThread_;
+    QObject* frameContext_ = nullptr;
 };

@@ -3,16 +3,18 @@
 
 # Building the program and running it.
 # Qt Multimedia plays the videos through GStreamer: ASF comes from plugins-ugly, the Windows
-# Media decoder from gstreamer1.0-libav. fonts-wine brings the Tahoma the windows are laid
-# out for.
+# Media decoder from gstreamer1.0-libav. The player also calls GStreamer itself, to hold a new
+# pipeline's file back while Qt sets it up (libgstreamer1.0-dev). fonts-wine brings the Tahoma
+# the windows are laid out for.
 PROBLAB_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-multimedia-dev qt6-svg-dev libgl-dev qt6-qpa-plugins
-  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
+  libgstreamer1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
   fonts-wine)
-# Everything the tests and benchmarks use besides: lintian checks the package, the session bus,
-# AT-SPI and its Python binding read the windows as a screen reader does, and GTK's platform
-# theme brings the dark desktop theme the windows must not follow.
-PROBLAB_TEST_PACKAGES=(libbenchmark-dev ffmpeg xvfb xauth xdotool x11-utils imagemagick openbox
+# Everything the tests and benchmarks use besides: libxtst-dev, for the run benchmark's clicks
+# through XTest; lintian checks the package; the session bus, AT-SPI and its Python binding read
+# the windows as a screen reader does; GTK's platform theme brings the dark desktop theme the
+# windows must not follow.
+PROBLAB_TEST_PACKAGES=(libbenchmark-dev libxtst-dev ffmpeg xvfb xauth xdotool x11-utils imagemagick openbox
   desktop-file-utils appstream dpkg-dev file lintian
   dbus-daemon at-spi2-core python3-pyatspi qt6-gtk-platformtheme
   g++-aarch64-linux-gnu qemu-user)  # the engine's tests built for arm64, run under qemu

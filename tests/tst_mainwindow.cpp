@@ -16,6 +16,13 @@ const QString kLine2 = Utf8("Вер. вып. во-втором оп. = ");
 
 void Click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
+// The main window as it is on the screen, not as it would paint now.
+QImage OnScreen() { return Form1->windowHandle()->screen()->grabWindow(Form1->winId()).toImage(); }
+
+QRect ClientRect(QWidget* control) {
+    return QRect(control->mapTo(Form1, QPoint(0, 0)) * Form1->devicePixelRatio(), control->size() * Form1->devicePixelRatio());
+}
+
 // The two zero bars of a fresh window, of a run under way and of a failed run.
 void VerifyZeroBars(TBarSeries* s) {
     QCOMPARE(s->Count(), 2);
@@ -280,6 +287,62 @@ private slots:
         VerifyZeroBars(Form1->Series1);
         QVERIFY(!Form1->MediaPlayer1->IsOpen());
         QVERIFY(Form1->Panel1->VideoFrame().isNull());
+    }
+
+    // While a run waits for its video, the window shows what the run painted before the open:
+    // the two zero bars and an empty memo, as at start, also when a run had shown results.
+    void runWaitingForItsVideoShowsEmptyResults_data() {
+        QTest::addColumn<QString>("before");  // trials of a run before, if any
+        QTest::newRow("first run") << "";
+        QTest::newRow("after a run with results") << "1000";
+    }
+    void runWaitingForItsVideoShowsEmptyResults() {
+        QFETCH(QString, before);
+        ProgramFixture program;
+        program.Start();
+        const QImage start = OnScreen();
+        if (!before.isEmpty()) {
+            Form1->Edit2->SetText(before);
+            Click(Form1->Button1);
+            QTRY_VERIFY(OnScreen().copy(ClientRect(Form1->Chart1)) != start.copy(ClientRect(Form1->Chart1)));
+            Form1->Edit2->SetText("7");
+        }
+        QImage held;
+        Form1->MediaPlayer1->HoldOpen = [&] { held = OnScreen(); };
+        Click(Form1->Button1);
+        QVERIFY(!held.isNull());
+        for (QWidget* results : std::initializer_list<QWidget*>{Form1->Chart1, Form1->Memo1})
+            QVERIFY2(held.copy(ClientRect(results)) == start.copy(ClientRect(results)), qPrintable(results->objectName()));
+        QCOMPARE(Form1->Memo1->Lines()->Count(), 2);  // and the run went on to its results
+    }
+
+    // A close of the main window while a run waits for its video ends the program, with exit
+    // code 0, once the run is over, whether it showed results or failed.
+    void closeWhileWaitingForTheVideoEndsTheProgramAfterTheRun_data() {
+        QTest::addColumn<bool>("videoBroken");
+        QTest::newRow("run shows results") << false;
+        QTest::newRow("run fails") << true;
+    }
+    void closeWhileWaitingForTheVideoEndsTheProgramAfterTheRun() {
+        QFETCH(bool, videoBroken);
+        ProgramFixture program;
+        program.Start();
+        if (videoBroken) {
+            QFile file(program.Path(Utf8("Руб.wmv")));
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("no video");
+        }
+        bool shownAfterClose = false;
+        Form1->MediaPlayer1->HoldOpen = [&] {
+            Form1->close();
+            shownAfterClose = Form1->isVisible();
+        };
+        QTimer::singleShot(0, Form1, [] { Click(Form1->Button1); });
+        QCOMPARE(Application->Run(), 0);
+        QVERIFY(shownAfterClose);
+        QVERIFY(!Form1->isVisible());
+        QCOMPARE(Form1->Memo1->Lines()->Count(), videoBroken ? 0 : 2);
+        QCOMPARE(program.boxes.size(), size_t(videoBroken ? 1 : 0));
     }
 
     void secondClickRestartsTheVideo() {

@@ -1,0 +1,366 @@
+// Times a run of the real program as a user sees it: starts problab in an X server (the
+// DISPLAY it is given), clicks "Начать опыт" through XTest and polls the pixels of the memo and
+// of the video panel until the results and the video's first frame show. Three cases: the
+// first click after start, a click after the previous video has ended, a click while it still
+// plays. Also reads the program's resident memory after start and after 20 runs, and lists
+// any OpenGL driver it has loaded. Run it through bench/run_latency.sh.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const char* const kTitle = "Опыты по теории вероятности";
+constexpr int kClientHeight = 335;
+// Client-area rectangles of the main window: the memo's text and the middle of the video
+// panel that the button groups leave uncovered.
+struct Rect {
+    int x, y, w, h;
+};
+constexpr Rect kMemo{290, 100, 200, 40};
+constexpr Rect kPanel{70, 150, 100, 150};
+constexpr int kButtonX = 394, kButtonY = 77;
+constexpr auto kDeadline = std::chrono::seconds(20);
+constexpr auto kVideoLength = std::chrono::milliseconds(3000);
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+[[noreturn]] void Die(const std::string& why) {
+    std::fprintf(stderr, "run_latency: %s\n", why.c_str());
+    std::exit(1);
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+using Pixels = std::vector<unsigned long>;
+
+class Program {
+public:
+    Program(Display* dpy, const fs::path& binary, const fs::path& videos) : dpy_(dpy) {
+        dir_ = fs::temp_directory_path() / ("run_latency." + std::to_string(getpid()));
+        fs::create_directories(dir_);
+        for (const char* name : {"Руб.wmv", "Куб.wmv"})
+            fs::copy_file(videos / name, dir_ / name, fs::copy_options::overwrite_existing);
+        pid_ = fork();
+        if (pid_ < 0) Die("fork failed");
+        if (pid_ == 0) {
+            if (chdir(dir_.c_str()) != 0) _exit(127);
+            freopen("/dev/null", "w", stdout);
+            freopen("/dev/null", "w", stderr);
+            execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const auto deadline = Clock::now() + kDeadline;
+        while (!(window_ = Find(DefaultRootWindow(dpy_)))) {
+            if (Clock::now() > deadline) Die("the main window did not appear");
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        XWindowAttributes a;
+        XGetWindowAttributes(dpy_, window_, &a);
+        menu_ = a.height - kClientHeight;
+        if (menu_ < 10 || menu_ > 40) Die("unexpected menu bar height " + std::to_string(menu_));
+        // Settle: the window painted, the coin video opened, nothing pending.
+        WaitStill(kMemo, std::chrono::milliseconds(500));
+    }
+
+    ~Program() {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        fs::remove_all(dir_);
+    }
+
+    pid_t Pid() const { return pid_; }
+
+    Pixels Grab(const Rect& r) {
+        XImage* image = XGetImage(dpy_, window_, r.x, r.y + menu_, r.w, r.h, AllPlanes, ZPixmap);
+        if (image == nullptr) Die("cannot read the window's pixels");
+        Pixels p(static_cast<size_t>(r.w) * r.h);
+        for (int y = 0; y < r.h; ++y)
+            for (int x = 0; x < r.w; ++x) p[static_cast<size_t>(y) * r.w + x] = XGetPixel(image, x, y) & 0xFFFFFF;
+        XDestroyImage(image);
+        return p;
+    }
+
+    // Press and release the left button over "Начать опыт"; returns when the X server has
+    // taken both.
+    Clock::time_point Click() {
+        int rx = 0, ry = 0;
+        Window child;
+        XTranslateCoordinates(dpy_, window_, DefaultRootWindow(dpy_), kButtonX, kButtonY + menu_, &rx, &ry, &child);
+        XTestFakeMotionEvent(dpy_, -1, rx, ry, CurrentTime);
+        XTestFakeButtonEvent(dpy_, 1, True, CurrentTime);
+        XTestFakeButtonEvent(dpy_, 1, False, CurrentTime);
+        XSync(dpy_, False);
+        return Clock::now();
+    }
+
+    // Waits until the rectangle has not changed for the given time.
+    void WaitStill(const Rect& r, Clock::duration still) {
+        Pixels last = Grab(r);
+        auto since = Clock::now();
+        const auto deadline = since + kDeadline;
+        while (Clock::now() - since < still) {
+            if (Clock::now() > deadline) Die("the window did not settle");
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            Pixels now = Grab(r);
+            if (now != last) {
+                last = std::move(now);
+                since = Clock::now();
+            }
+        }
+    }
+
+    long RssKb() const {
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+        return -1;
+    }
+
+    // Shared objects of an OpenGL driver or renderer that the program has mapped.
+    std::set<std::string> GlDrivers() const {
+        std::set<std::string> found;
+        std::ifstream maps("/proc/" + std::to_string(pid_) + "/maps");
+        for (std::string line; std::getline(maps, line);) {
+            const auto slash = line.find('/');
+            if (slash == std::string::npos) continue;
+            const std::string path = line.substr(slash);
+            const std::string name = fs::path(path).filename();
+            if (name.find("LLVM") != std::string::npos || name.find("_dri") != std::string::npos ||
+                name.find("gallium") != std::string::npos || name.find("swrast") != std::string::npos ||
+                name.find("libGLX_mesa") != std::string::npos || name.find("libEGL_mesa") != std::string::npos ||
+                name.find("libglapi") != std::string::npos)
+                found.insert(name);
+        }
+        return found;
+    }
+
+private:
+    Window Find(Window w) {
+        Window root, parent, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(dpy_, w, &root, &parent, &children, &count)) return 0;
+        Window found = 0;
+        for (unsigned i = 0; i < count && !found; ++i) {
+            if (Matches(children[i])) found = children[i];
+            else found = Find(children[i]);
+        }
+        if (children) XFree(children);
+        return found;
+    }
+
+    bool Matches(Window w) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(dpy_, w, &a) || a.map_state != IsViewable) return false;
+        const Atom pidAtom = XInternAtom(dpy_, "_NET_WM_PID", False);
+        Atom type;
+        int format;
+        unsigned long items, after;
+        unsigned char* data = nullptr;
+        bool ours = false;
+        if (XGetWindowProperty(dpy_, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) ==
+                Success &&
+            data != nullptr && items == 1)
+            ours = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid_;
+        if (data) XFree(data);
+        if (!ours) return false;
+        const Atom nameAtom = XInternAtom(dpy_, "_NET_WM_NAME", False);
+        const Atom utf8 = XInternAtom(dpy_, "UTF8_STRING", False);
+        data = nullptr;
+        bool named = false;
+        if (XGetWindowProperty(dpy_, w, nameAtom, 0, 256, False, utf8, &type, &format, &items, &after, &data) ==
+                Success &&
+            data != nullptr)
+            named = std::string(reinterpret_cast<char*>(data), items) == kTitle;
+        if (data) XFree(data);
+        return named;
+    }
+
+    Display* dpy_;
+    fs::path dir_;
+    pid_t pid_ = -1;
+    Window window_ = 0;
+    int menu_ = 0;
+};
+
+bool HasText(const Pixels& memo) {
+    return std::any_of(memo.begin(), memo.end(), [](unsigned long p) {
+        const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        return r + g + b < 3 * 128;
+    });
+}
+
+// Two pictures of the panel show the same video frame when hardly any pixel differs (the
+// scaled picture of one decoded frame is the same every time; allow for a little noise).
+bool SameFrame(const Pixels& a, const Pixels& b) {
+    size_t differ = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const long d = std::abs(static_cast<long>(a[i] & 0xFF) - static_cast<long>(b[i] & 0xFF)) +
+                       std::abs(static_cast<long>((a[i] >> 8) & 0xFF) - static_cast<long>((b[i] >> 8) & 0xFF)) +
+                       std::abs(static_cast<long>((a[i] >> 16) & 0xFF) - static_cast<long>((b[i] >> 16) & 0xFF));
+        if (d > 24) ++differ;
+    }
+    return differ * 200 < a.size();
+}
+
+struct Sample {
+    double results = -1, frame = -1;
+    double pollMs = 0;
+    Pixels picture;  // the panel as the new frame showed
+};
+
+// After a click at t0: the results are in the memo once it shows text and has been empty since
+// the click, or shows other text than before; the first new frame is the panel showing the
+// video's first frame, or, without a picture of that frame yet, the first picture that differs
+// from what the panel showed at the click.
+Sample Measure(Program& program, Clock::time_point t0, const Pixels& memoBefore, const Pixels& panelBefore,
+               const std::optional<Pixels>& firstFrame) {
+    Sample s;
+    bool memoEmptied = !HasText(memoBefore);
+    size_t polls = 0;
+    const auto deadline = t0 + kDeadline;
+    while (s.results < 0 || s.frame < 0) {
+        const auto now = Clock::now();
+        if (now > deadline) Die("no results or no new frame within " + std::to_string(kDeadline.count()) + " s");
+        ++polls;
+        if (s.results < 0) {
+            const Pixels memo = program.Grab(kMemo);
+            if (!HasText(memo)) memoEmptied = true;
+            else if (memoEmptied || memo != memoBefore) s.results = Ms(Clock::now() - t0);
+        }
+        if (s.frame < 0) {
+            const Pixels panel = program.Grab(kPanel);
+            const bool isNew = firstFrame ? SameFrame(panel, *firstFrame) : (panel != panelBefore && !SameFrame(panel, panelBefore));
+            if (isNew) {
+                s.frame = Ms(Clock::now() - t0);
+                s.picture = panel;
+            }
+        }
+    }
+    s.pollMs = Ms(Clock::now() - t0) / static_cast<double>(polls);
+    return s;
+}
+
+void Print(const char* name, const std::vector<Sample>& samples) {
+    std::vector<double> results, frames, polls;
+    for (const Sample& s : samples) {
+        results.push_back(s.results);
+        frames.push_back(s.frame);
+        polls.push_back(s.pollMs);
+    }
+    const auto [rmin, rmax] = std::minmax_element(results.begin(), results.end());
+    const auto [fmin, fmax] = std::minmax_element(frames.begin(), frames.end());
+    std::printf("%-34s %8.1f ms  (%5.1f-%6.1f) %8.1f ms  (%5.1f-%6.1f)   n=%zu, poll %.2f ms\n", name,
+                Median(results), *rmin, *rmax, Median(frames), *fmin, *fmax, samples.size(), Median(polls));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s PROBLAB VIDEO_DIR [SAMPLES]\n", argv[0]);
+        return 2;
+    }
+    const fs::path binary = fs::absolute(argv[1]), videos = fs::absolute(argv[2]);
+    const int samples = argc > 3 ? std::atoi(argv[3]) : 10;
+    Display* dpy = XOpenDisplay(nullptr);
+    if (dpy == nullptr) Die("no X display (run it through bench/run_latency.sh)");
+    // Windows come and go while the tree is searched; a request about one that has gone fails
+    // and returns nothing, which the callers handle.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    int event, error, major, minor;
+    if (!XTestQueryExtension(dpy, &event, &error, &major, &minor)) Die("the X server has no XTest");
+
+    std::vector<Sample> first, ended, playing;
+    std::vector<double> rssStart, rssFirst;
+    std::optional<Pixels> firstFrame;
+    std::set<std::string> drivers;
+
+    // The first click after start, each in a program of its own. Its first frame is what every
+    // later run's first frame is compared with.
+    for (int i = 0; i < samples; ++i) {
+        Program program(dpy, binary, videos);
+        rssStart.push_back(program.RssKb() / 1024.0);
+        const Pixels memo = program.Grab(kMemo), panel = program.Grab(kPanel);
+        const auto t0 = program.Click();
+        first.push_back(Measure(program, t0, memo, panel, std::nullopt));
+        if (!firstFrame) firstFrame = first.back().picture;
+        std::this_thread::sleep_for(kVideoLength + std::chrono::milliseconds(500));
+        rssFirst.push_back(program.RssKb() / 1024.0);
+        const auto d = program.GlDrivers();
+        drivers.insert(d.begin(), d.end());
+    }
+
+    Program program(dpy, binary, videos);
+    const double rssAtStart = program.RssKb() / 1024.0;
+    int runs = 0;
+    double rssAfter20 = -1;
+    const auto counted = [&] {
+        if (++runs == 20) rssAfter20 = program.RssKb() / 1024.0;
+    };
+    for (int i = 0; i < samples + 1; ++i) {
+        const Pixels memo = program.Grab(kMemo), panel = program.Grab(kPanel);
+        const auto t0 = program.Click();
+        const Sample s = Measure(program, t0, memo, panel, firstFrame);
+        counted();
+        if (i > 0) ended.push_back(s);  // the first one comes after the start-up's open
+        std::this_thread::sleep_for(kVideoLength + std::chrono::milliseconds(500));
+    }
+    for (int i = 0; i < samples; ++i) {
+        program.Click();
+        counted();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        const Pixels memo = program.Grab(kMemo), panel = program.Grab(kPanel);
+        const auto t0 = program.Click();
+        playing.push_back(Measure(program, t0, memo, panel, firstFrame));
+        counted();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    std::this_thread::sleep_for(kVideoLength);
+    const double rssEnd = program.RssKb() / 1024.0;
+    {
+        const auto d = program.GlDrivers();
+        drivers.insert(d.begin(), d.end());
+    }
+
+    std::printf("%-34s %24s %24s\n", "case (7 / 10000 trials)", "results in the memo", "first new video frame");
+    std::printf("%-34s %24s %24s\n", "", "median (min-max)", "median (min-max)");
+    Print("first click after start", first);
+    Print("previous video ended", ended);
+    Print("previous video still playing", playing);
+    std::printf("\nresident memory (VmRSS)\n");
+    std::printf("  after start                 %6.1f MB (median of %d starts: %.1f MB)\n", rssAtStart, samples,
+                Median(rssStart));
+    std::printf("  after the first run         %6.1f MB (median of %d starts)\n", Median(rssFirst), samples);
+    if (rssAfter20 >= 0) std::printf("  after 20 runs               %6.1f MB\n", rssAfter20);
+    std::printf("  after %d runs               %6.1f MB\n", runs, rssEnd);
+    std::printf("\nOpenGL drivers mapped: %s\n", drivers.empty() ? "none" : "");
+    for (const auto& d : drivers) std::printf("  %s\n", d.c_str());
+    XCloseDisplay(dpy);
+    return 0;
+}

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Alt+F4 while a run waits for a video that is slow to open: the run goes to its end, then the
+# program ends with exit code 0. When the open then fails, the error box comes first, and the
+# program ends once it is closed.
+PROBLAB=${1:?usage: $0 PROBLAB_BINARY VIDEO_DIR SHOT_DIR SLOW_OPEN_LIBRARY}
+VIDEOS=${2:?}
+SHOTS=${3:?}
+SLOW_OPEN=${4:?}
+. "$(dirname "$0")/lib.sh"
+
+start_wm
+hold="$WORK/hold"
+export PROBLAB_HOLD="$hold"
+
+# close_during_open NAME CONTENT: CONTENT is "video" (a new copy of the coin video) or
+# "garbage"; either way the run opens the file afresh, and its reads are held.
+close_during_open() {
+    rm -f "$hold" "$hold.reached"
+    LD_PRELOAD="$SLOW_OPEN" start_with_videos
+    if [ "$2" = garbage ]; then
+        head -c 60000 /dev/zero | tr '\0' x >"$WORK/run/Руб.wmv"
+    else
+        touch -d '1 hour ago' "$WORK/run/Руб.wmv"
+    fi
+    touch "$hold"
+    click "$W" 394 77
+    for _ in $(seq 300); do [ -e "$hold.reached" ] && break; sleep 0.1; done
+    [ -e "$hold.reached" ] || fail "$1: the run did not wait for its video"
+    xdotool windowactivate --sync "$W" key --clearmodifiers alt+F4
+    # The window manager turns the keys into a close request of its own; the program, held,
+    # cannot show that it has one, so give the request time to arrive before the open ends.
+    sleep 1.5
+    shot "$W" "$1-held"
+    rm -f "$hold"
+    if [ "$2" = garbage ]; then
+        local box
+        box=$(wait_window problab)
+        sleep 0.3
+        shot "$box" "$1-box"
+        [ -s "$WORK/exit" ] && fail "$1: the program ended before its error box was closed"
+        xdotool windowactivate --sync "$box" key Return
+    fi
+    local code
+    code=$(wait_exit)
+    [ "$code" = 0 ] || fail "$1: exit code $code after the close"
+}
+
+close_during_open results video
+close_during_open failure garbage
+echo "2 passed, 0 failed"
