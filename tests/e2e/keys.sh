@@ -54,18 +54,20 @@ xdotool key --clearmodifiers alt
 expect_lit first "Alt pressed and released did not highlight the first title"
 xdotool key Right Return
 A=$(wait_window "О программе")
-xdotool windowactivate --sync "$A" key --clearmodifiers alt+F4
+focus "$A"
+xdotool key --clearmodifiers alt+F4
 wait_gone "О программе"
 
 # F10, Down opens "Выбор типа опыта" on its first entry; Down, Enter takes "Бросание кубика".
-xdotool windowactivate --sync "$W"
+focus "$W"
 xdotool key --clearmodifiers F10 Down
 wait_popup
 xdotool key Down Return
 D=$(wait_window "Выберите сторону кубика")
 shot_settled "$W" before-keypad-choice
 # The focus starts on "1"; three Tabs reach "4", which the keypad's Enter presses.
-xdotool windowactivate --sync "$D" key --clearmodifiers Tab Tab Tab KP_Enter
+focus "$D"
+xdotool key --clearmodifiers Tab Tab Tab KP_Enter
 wait_gone "Выберите сторону кубика"
 banner="216x54+160+$((MENU + 14))"
 banner_changed() {

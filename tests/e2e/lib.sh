@@ -92,9 +92,21 @@ wait_exit() {
     cat "$WORK/exit"
 }
 
+has_focus() { SEEN="focus on $(xdotool getwindowfocus 2>/dev/null)"; [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+
+# focus WINDOW: activates the window and waits until it has the keyboard. Type with a plain
+# "xdotool key" after it: a key command chained to a window sends synthetic events to that
+# window unless it has the focus at that instant, and the window manager never sees those, so
+# an Alt+F4 sent a moment too early is lost.
+focus() {
+    xdotool windowactivate --sync "$1"
+    poll 20 has_focus "$1" || fail "window $1 did not get the keyboard focus: $SEEN"
+}
+
 # close_main WHAT: closes the main window W with Alt+F4; the program must end with exit code 0.
 close_main() {
-    xdotool windowactivate --sync "$W" key --clearmodifiers alt+F4
+    focus "$W"
+    xdotool key --clearmodifiers alt+F4
     local code
     code=$(wait_exit)
     [ "$code" = 0 ] || fail "exit code $code after closing $1"

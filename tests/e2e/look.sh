@@ -44,7 +44,8 @@ look() {
     MENU=$(($(xwininfo -id "$W" | awk '/Height:/ {print $2}') - $(at 335)))
     # Keys typed before the window has painted may reach no field yet.
     shot_settled "$W" "$name-start"
-    xdotool windowactivate --sync "$W" key --clearmodifiers Tab Tab space
+    focus "$W"
+    xdotool key --clearmodifiers Tab Tab space
     poll 20 bars || fail "$name: no bars after the run ($SEEN)"
     shot_settled "$W" "$name"
 }

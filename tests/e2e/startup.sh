@@ -34,7 +34,8 @@ for text in "Exception EMCIDeviceError in module problab at " "Не найден
     "in the working directory $empty, then in the data folder $WORK/alone"; do
     grep -qF "$text" "$log" || fail "standard error does not say \"$text\": $(cat "$log")"
 done
-xdotool windowactivate --sync "$B" key Return
+focus "$B"
+xdotool key Return
 code=$(wait_exit)
 [ "$code" = 1 ] || fail "exit code $code after the start-up failure"
 echo "1 passed, 0 failed"
