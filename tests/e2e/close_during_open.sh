@@ -22,21 +22,25 @@ close_during_open() {
     else
         touch -d '1 hour ago' "$WORK/run/Руб.wmv"
     fi
+    rm -f "$hold.messages"
     touch "$hold"
     click "$W" 394 77
-    for _ in $(seq 300); do [ -e "$hold.reached" ] && break; sleep 0.1; done
-    [ -e "$hold.reached" ] || fail "$1: the run did not wait for its video"
+    held() { [ -e "$hold.reached" ]; }
+    poll 30 held || fail "$1: the run did not wait for its video"
     xdotool windowactivate --sync "$W" key --clearmodifiers alt+F4
-    # The window manager turns the keys into a close request of its own; the program, held,
-    # cannot show that it has one, so give the request time to arrive before the open ends.
-    sleep 1.5
+    # The window manager turns the keys into a close request of its own, which the held program
+    # shows nothing of; the preloaded library notes every window manager message the program
+    # reads, so the open is let go only once the close has arrived.
+    local delete
+    delete=$(xlsatoms -name WM_DELETE_WINDOW | awk '{print $1}')
+    close_arrived() { SEEN=$(paste -sd ' ' "$hold.messages" 2>/dev/null); grep -qx "$delete" "$hold.messages" 2>/dev/null; }
+    poll 20 close_arrived || fail "$1: the close request (atom $delete) did not reach the program; it read: $SEEN"
     shot "$W" "$1-held"
     rm -f "$hold"
     if [ "$2" = garbage ]; then
         local box
         box=$(wait_window problab)
-        sleep 0.3
-        shot "$box" "$1-box"
+        shot_settled "$box" "$1-box"
         [ -s "$WORK/exit" ] && fail "$1: the program ended before its error box was closed"
         xdotool windowactivate --sync "$box" key Return
     fi

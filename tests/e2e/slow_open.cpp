@@ -1,10 +1,14 @@
 // Makes the media layer slow to open a video, as a slow disk would: preloaded into the program,
 // it holds every read of a .wmv file while the file named by PROBLAB_HOLD exists, and creates
-// PROBLAB_HOLD.reached when it first holds one, so that the test knows the program waits.
+// PROBLAB_HOLD.reached when it first holds one, so that the test knows the program waits. While
+// PROBLAB_HOLD is set it also writes, one a line to PROBLAB_HOLD.messages, the first word of
+// every window manager message (X client message) the program reads, which for a close request
+// is the atom WM_DELETE_WINDOW: a program held in its open shows nothing of a close it has got.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,3 +35,35 @@ extern "C" ssize_t read(int fd, void* buffer, size_t count) {
     }
     return real(fd, buffer, count);
 }
+
+// What the program reads from its X connection. Only the first bytes of an event are looked at,
+// so xcb's own headers are not needed: a client message is event type 33, and its first data
+// word stands at byte 12.
+namespace {
+using XcbEvent = std::uint8_t;
+using Poll = XcbEvent* (*)(void*);
+
+XcbEvent* Noted(XcbEvent* event) {
+    const char* hold = getenv("PROBLAB_HOLD");
+    if (hold != nullptr && event != nullptr && (event[0] & 0x7f) == 33) {
+        std::uint32_t word;
+        memcpy(&word, event + 12, sizeof word);
+        char messages[4096];
+        snprintf(messages, sizeof messages, "%s.messages", hold);
+        if (FILE* f = fopen(messages, "a")) {
+            fprintf(f, "%u\n", word);
+            fclose(f);
+        }
+    }
+    return event;
+}
+}  // namespace
+
+#define PROBLAB_NOTE_EVENTS(name)                                               \
+    extern "C" XcbEvent* name(void* connection) {                               \
+        static const auto real = reinterpret_cast<Poll>(dlsym(RTLD_NEXT, #name)); \
+        return Noted(real(connection));                                         \
+    }
+PROBLAB_NOTE_EVENTS(xcb_wait_for_event)
+PROBLAB_NOTE_EVENTS(xcb_poll_for_event)
+PROBLAB_NOTE_EVENTS(xcb_poll_for_queued_event)
