@@ -108,7 +108,9 @@ close_main() {
     focus "$W"
     xdotool key --clearmodifiers alt+F4
     local code
-    code=$(wait_exit)
+    poll 20 program_ended ||
+        fail "the program did not end within 20 s of Alt+F4 on $1; visible: $(visible_titles); active: $(xdotool getactivewindow 2>/dev/null), main window $W; program: $(tail -c 500 "$WORK/program.log"); openbox: $(tail -c 300 "$WORK/openbox.log")"
+    code=$(cat "$WORK/exit")
     [ "$code" = 0 ] || fail "exit code $code after closing $1"
 }
 
