@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# xserver.sh COMMAND...: runs COMMAND in an X server of its own (Xvfb, 1024x768, 24 bits, or the
+# size PROBLAB_SCREEN gives) and returns its exit code. Xvfb itself picks a free display and says which once it accepts
+# clients, so any number of these can start at the same moment; xvfb-run -a guesses a free
+# number from lock files and two guesses made at once can collide.
+set -euo pipefail
+dir=$(mktemp -d)
+xvfb=
+cleanup() {
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+    rm -rf "$dir"
+}
+trap cleanup EXIT
+# Only clients with the cookie may connect. The server takes every cookie in its file, whatever
+# display that names; the client's copy is written once the number is known.
+cookie=$(mcookie)
+touch "$dir/server" "$dir/client"
+xauth -q -f "$dir/server" add :0 . "$cookie"
+mkfifo "$dir/display"
+Xvfb -displayfd 3 -nolisten tcp -auth "$dir/server" -screen 0 "${PROBLAB_SCREEN:-1024x768x24}" 3>"$dir/display" >"$dir/log" 2>&1 &
+xvfb=$!
+read -r -t 60 number <"$dir/display" || { echo "Xvfb did not start: $(cat "$dir/log")" >&2; exit 1; }
+export XAUTHORITY="$dir/client" DISPLAY=":$number"
+xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie"
+code=0
+"$@" || code=$?
+exit "$code"
