@@ -47,12 +47,20 @@ start_wm() {
 }
 
 # start_program DIR: runs the program with DIR as its working directory.
+# start_program DIR [NAME=VALUE...]: runs the program with DIR as its working directory and
+# the given variables in its environment. With PROBLAB_PRELOAD (the e2e tests' library) the
+# program notes the window manager's messages it reads in "$PROBLAB_HOLD.messages"; see
+# press_close.
 start_program() {
+    local dir=$1 preload=()
+    shift
     rm -f "$WORK/exit"
+    export PROBLAB_HOLD=${PROBLAB_HOLD:-$WORK/no-hold}
+    [ -n "${PROBLAB_PRELOAD:-}" ] && preload=("LD_PRELOAD=$PROBLAB_PRELOAD")
     (
-        cd "$1"
+        cd "$dir"
         code=0
-        "$PROBLAB" || code=$?
+        env "${preload[@]}" "$@" "$PROBLAB" || code=$?
         echo "$code" >"$WORK/exit"
     ) >"$WORK/program.log" 2>&1 &
     PROGRAM_PID=$!
@@ -104,14 +112,44 @@ focus() {
 }
 
 # close_main WHAT: closes the main window W with Alt+F4; the program must end with exit code 0.
+close_requests() {
+    local delete
+    delete=$(xlsatoms -name WM_DELETE_WINDOW 2>/dev/null | awk '{print $1}')
+    grep -cx "${delete:-none}" "${PROBLAB_HOLD:-$WORK/no-hold}.messages" 2>/dev/null || true
+}
+
+# press_close WINDOW WHAT CONDITION...: Alt+F4 on WINDOW until CONDITION holds. On a loaded
+# machine the window manager now and then drops the keys (the focus has not quite moved);
+# the program's own note of the close requests it read tells that apart from a close the
+# program got and ignored, which fails at once.
+press_close() {
+    local window=$1 what=$2 before try
+    shift 2
+    for try in 1 2 3; do
+        before=$(close_requests)
+        focus "$window"
+        xdotool key --clearmodifiers alt+F4
+        poll 10 "$@" && return 0
+        if [ "$(close_requests)" -gt "$before" ]; then
+            poll 20 "$@" && return 0
+            fail "the program got the close request for $what and did not act on it; visible: $(visible_titles); program: $(tail -c 500 "$WORK/program.log")"
+        fi
+        echo "note: Alt+F4 on $what reached the program as no close request (try $try)" >&2
+    done
+    fail "three Alt+F4 on $what never reached the program; active: $(xdotool getactivewindow 2>/dev/null), window $window; openbox: $(tail -c 300 "$WORK/openbox.log")"
+}
+
+# close_main WHAT: closes the main window W with Alt+F4; the program must end with exit code 0.
 close_main() {
-    focus "$W"
-    xdotool key --clearmodifiers alt+F4
+    press_close "$W" "$1" program_ended
     local code
-    poll 20 program_ended ||
-        fail "the program did not end within 20 s of Alt+F4 on $1; visible: $(visible_titles); active: $(xdotool getactivewindow 2>/dev/null), main window $W; program: $(tail -c 500 "$WORK/program.log"); openbox: $(tail -c 300 "$WORK/openbox.log")"
     code=$(cat "$WORK/exit")
     [ "$code" = 0 ] || fail "exit code $code after closing $1"
+}
+
+# close_window ID TITLE: Alt+F4 on a secondary window, which must be hidden by it.
+close_window() {
+    press_close "$1" "the window '$2'" window_gone "$2"
 }
 
 # A drop-down menu is an override-redirect window of the program's own class.

@@ -32,14 +32,7 @@ look() {
     local name=$1
     S=$2
     shift 2
-    rm -f "$WORK/exit"
-    (
-        cd "$WORK/run"
-        code=0
-        env "$@" "$PROBLAB" || code=$?
-        echo "$code" >"$WORK/exit"
-    ) >"$WORK/program.log" 2>&1 &
-    PROGRAM_PID=$!
+    start_program "$WORK/run" "$@"
     W=$(wait_window "Опыты по теории вероятности")
     MENU=$(($(xwininfo -id "$W" | awk '/Height:/ {print $2}') - $(at 335)))
     # Keys typed before the window has painted may reach no field yet.
