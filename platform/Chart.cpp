@@ -1,5 +1,7 @@
 #include "platform/Chart.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -17,6 +19,13 @@ const QColor kMarkBack(255, 255, 225);
 
 QString AxisLabel(double value) { return QString::number(value, 'g', 10); }
 
+// Screen readers are told that the chart is a chart; a plain widget would be a filler.
+QAccessibleInterface* ChartAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("TChart") && object != nullptr && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Chart);
+    return nullptr;
+}
+
 }  // namespace
 
 void TBarSeries::Clear() {
@@ -32,6 +41,8 @@ void TBarSeries::Add(double value, const QString& label, TColor color) {
 QString TBarSeries::MarkText(int i) const { return Label(i).isEmpty() ? QString::number(YValue(i)) : Label(i); }
 
 TChart::TChart(QWidget* parent) : QWidget(parent) {
+    static const bool accessible = (QAccessible::installFactory(ChartAccessible), true);
+    Q_UNUSED(accessible);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     connect(this, &TChart::SettingsChanged, this, qOverload<>(&QWidget::update));
@@ -39,7 +50,23 @@ TChart::TChart(QWidget* parent) : QWidget(parent) {
 
 void TChart::SetTitleText(const QString& text) {
     title_ = text;
+    setAccessibleName(text);
     update();
+}
+
+void TChart::SeriesChanged() {
+    setAccessibleDescription(BarsInWords());
+    update();
+}
+
+QString TChart::BarsInWords() const {
+    if (series_.Count() == 0) return "Нет столбиков.";
+    QStringList bars;
+    for (int i = 0; i < series_.Count(); ++i)
+        bars << QString("Столбик %1, «%2»: %3 из %4.")
+                    .arg(i + 1)
+                    .arg(series_.MarkText(i), AxisLabel(series_.YValue(i)), AxisLabel(AxisMaximum()));
+    return bars.join(' ');
 }
 
 void TChart::SetMarksVisible(bool on) {

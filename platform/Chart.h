@@ -73,7 +73,9 @@ public:
     QPointF BarTop(int i) const;
     QRect MarkRect(int i) const;
 
-    void SeriesChanged() { update(); }
+    void SeriesChanged();
+    // What a screen reader says of the bars: each one's label and value, in words.
+    QString BarsInWords() const;
 
 signals:
     // A stored setting changed: the chart draws itself anew.

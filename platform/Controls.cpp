@@ -1,7 +1,12 @@
 #include "platform/Controls.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
+#include <QShortcut>
+#include <QStyleOptionFocusRect>
+#include <QStyleOptionMenuItem>
 #include <QTextCursor>
 
 QColor ToQColor(TColor color) { return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
@@ -13,6 +18,29 @@ QColor NamedColor(const QString& name, const QPalette& palette) {
     if (name == "clBlue") return ToQColor(0xFF0000);
     if (name == "clWhite") return ToQColor(0xFFFFFF);
     return ToQColor(0x000000);
+}
+
+QPalette DesignedPalette() {
+    // The default scheme of the original platform's system colours, as 0x00BBGGRR.
+    const auto c = [](TColor color) { return ToQColor(color); };
+    const QColor btnFace = c(0xF0F0F0), window = c(0xFFFFFF), windowText = c(0x000000), grayText = c(0x6D6D6D);
+    QPalette p(windowText, btnFace, /*light*/ c(0xFFFFFF), /*dark*/ c(0xA0A0A0), /*mid*/ c(0xA0A0A0), windowText,
+               /*bright text*/ c(0xFFFFFF), window, btnFace);
+    p.setColor(QPalette::Midlight, c(0xE3E3E3));
+    p.setColor(QPalette::Shadow, c(0x696969));
+    p.setColor(QPalette::ButtonText, windowText);
+    p.setColor(QPalette::AlternateBase, btnFace);
+    p.setColor(QPalette::Highlight, c(0xD77800));
+    p.setColor(QPalette::HighlightedText, c(0xFFFFFF));
+    p.setColor(QPalette::ToolTipBase, c(0xE1FFFF));
+    p.setColor(QPalette::ToolTipText, windowText);
+    p.setColor(QPalette::PlaceholderText, grayText);
+    p.setColor(QPalette::Link, c(0xCC6600));
+    p.setColor(QPalette::LinkVisited, c(0x8B1A55));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, grayText);
+    p.setColor(QPalette::Disabled, QPalette::Base, btnFace);
+    return p;
 }
 
 TLabel::TLabel(QWidget* parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
@@ -46,6 +74,18 @@ QStringList TMemoLines::Strings() const {
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
     // Tab moves on to the next control, as in every other field of the window.
     setTabChangesFocus(true);
+    // The box fills its background itself, inside its frame, and the text area stays clear: at
+    // a fractional scale the text area's own fill rounded over the frame's right and bottom line.
+    viewport()->setAutoFillBackground(false);
+}
+
+bool TMemo::event(QEvent* event) {
+    if (event->type() == QEvent::Paint) {
+        const int inside = frameWidth() > 0 ? 1 : 0;
+        QPainter painter(this);
+        painter.fillRect(rect().adjusted(inside, inside, -inside, -inside), palette().brush(QPalette::Base));
+    }
+    return QPlainTextEdit::event(event);
 }
 
 TButton::TButton(QWidget* parent) : QPushButton(parent) { setAutoDefault(false); }
@@ -61,7 +101,9 @@ void TButton::SetShowHint(bool on) {
 }
 
 void TButton::keyPressEvent(QKeyEvent* event) {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+    // The keypad's Enter arrives with the keypad modifier; it presses the button all the same.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         animateClick();
         return;
     }
@@ -100,4 +142,37 @@ TButtonGroup::TButtonGroup(QWidget* parent) : QWidget(parent) {
 void TButtonGroup::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Window));
+    if (!hasFocus()) return;
+    // Without items there is no item to mark, so the whole group carries the focus mark.
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.rect = rect().adjusted(1, 1, -1, -1);
+    focus.backgroundColor = palette().color(QPalette::Window);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+}
+
+TMainMenu::TMainMenu(QWidget* parent) : QMenuBar(parent) {
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(f10, &QShortcut::activated, this, &TMainMenu::ToggleKeyboardMode);
+}
+
+void TMainMenu::Loaded() {
+    // A drop-down menu is a window of its own and would take the application's font.
+    for (QMenu* menu : findChildren<QMenu*>()) menu->setFont(font());
+}
+
+void TMainMenu::ToggleKeyboardMode() {
+    // F10 does what Alt pressed and released does; Qt's menu bar offers that only for Alt. The
+    // event of a modifier key reports its own modifier toggled, so this press reads as Alt.
+    QKeyEvent press(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(window(), &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(window(), &release);
+}
+
+void TMainMenu::initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const {
+    QMenuBar::initStyleOption(option, action);
+    // A title chosen by the keyboard is highlighted as an open one is; the style would draw it
+    // like any other.
+    if (hasFocus() && (option->state & QStyle::State_Selected)) option->state |= QStyle::State_Sunken;
 }

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringList>
@@ -19,6 +20,10 @@ QColor ToQColor(TColor color);
 // A colour named in a window description: clBtnFace and clWindowText are the system's,
 // taken from `palette`; clRed, clBlue, clWhite and clBlack are fixed.
 QColor NamedColor(const QString& name, const QPalette& palette);
+// The system colours the windows were designed with, as the original platform shows them by
+// default (clBtnFace, clWindow, clWindowText and the rest); every window uses them whatever the
+// desktop's theme, so that every text keeps its designed contrast.
+QPalette DesignedPalette();
 
 // What a form tells each of its components once its description has been read.
 class TComponent {
@@ -76,11 +81,14 @@ public:
     void Clear() { clear(); }
     QString Text() const { return toPlainText(); }
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     TMemoLines lines_{this};
 };
 
-// A push button: clicked with the mouse, or with Space or Enter while it has the focus.
+// A push button: clicked with the mouse, or with Space or either Enter key while it has the focus.
 class TButton : public QPushButton, public TComponent {
     Q_OBJECT
     Q_PROPERTY(QString Hint READ Hint WRITE SetHint)
@@ -126,7 +134,7 @@ private:
 };
 
 // A group of buttons without items and without a frame: a tab stop that paints its whole
-// area in the window's colour.
+// area in the window's colour, with a focus mark while it holds the focus.
 class TButtonGroup : public QWidget, public TComponent {
     Q_OBJECT
 public:
@@ -134,4 +142,20 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+};
+
+// The window's menu bar, driven by the keyboard as on the original platform: F10, or Alt
+// pressed and released, highlights the first title; the arrows move along the bar and open a
+// submenu; Escape leaves. The drop-down menus use the bar's own font.
+class TMainMenu : public QMenuBar, public TComponent {
+    Q_OBJECT
+public:
+    explicit TMainMenu(QWidget* parent = nullptr);
+    void Loaded() override;
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override;
+
+private:
+    void ToggleKeyboardMode();
 };

@@ -1,11 +1,13 @@
 #include "platform/Forms.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <cstdio>
 
 #include "platform/Controls.h"
 
@@ -34,6 +36,7 @@ TApplication::TApplication(int& argc, char** argv) {
     Application = this;
     title_ = TitleFromFileName(QCoreApplication::applicationFilePath());
     RegisterTahoma();
+    QApplication::setPalette(DesignedPalette());
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128, 256})
         icon.addFile(QString(":/problab/icons/%1/problab.png").arg(size), QSize(size, size));
@@ -98,8 +101,32 @@ QString TApplication::StartupFailureText(const Exception& e, const QString& modu
              !message.isEmpty() && !message.endsWith('.') ? QString(".") : QString());
 }
 
+QString TApplication::DataFolder() {
+    const QDir program(QCoreApplication::applicationDirPath());
+    const QString installed = program.absoluteFilePath("../share/problab");
+    return QDir::cleanPath(QFileInfo(installed).isDir() ? installed : program.absolutePath());
+}
+
+QString TApplication::FindDataFile(const QString& name) {
+    if (name.isEmpty() || QDir::isAbsolutePath(name) || QFileInfo::exists(name)) return name;
+    const QString data = QDir(DataFolder()).filePath(name);
+    return QFileInfo::exists(data) ? data : name;
+}
+
+QString TApplication::LookupText() {
+    const QString cwd = QDir::currentPath(), data = DataFolder();
+    return QString("problab: файлы ищутся сначала в рабочей папке %1, затем в папке данных %2\n"
+                   "problab: files are looked up in the working directory %1, then in the data folder %2\n")
+        .arg(cwd, data);
+}
+
 void TApplication::ShowStartupFailure(const Exception& e) {
-    Show({"Application Error", StartupFailureText(e, QFileInfo(QCoreApplication::applicationFilePath()).fileName())});
+    const QString text = StartupFailureText(e, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    // Before the box, which waits for its OK.
+    const QString report = "problab: " + QString(text).replace("\r\n", "\n") + LookupText();
+    std::fputs(report.toUtf8().constData(), stderr);
+    std::fflush(stderr);
+    Show({"Application Error", text});
 }
 
 void TApplication::Show(const TMessageBox& box) {

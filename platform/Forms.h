@@ -67,15 +67,26 @@ public:
     static QString ExceptionBoxText(const Exception& e);
 
     // The last-chance report of a failure during start-up: an owner-less box titled
-    // "Application Error".
+    // "Application Error", and the same text on standard error with where the program looked
+    // for its files, for a start from a terminal or with no one to press OK.
     void ShowStartupFailure(const Exception& e);
     static QString StartupFailureText(const Exception& e, const QString& moduleName);
+
+    // The program's own data folder: share/problab beside the bin/ folder of an installed
+    // program, otherwise (the build tree, a program unpacked into one folder) the program's
+    // own folder.
+    static QString DataFolder();
+    // A relative name is looked up in the working directory first, then in the data folder;
+    // a name found in neither, and an absolute name, come back as they are.
+    static QString FindDataFile(const QString& name);
 
     void SetMessageBoxHook(std::function<void(const TMessageBox&)> hook) { boxHook_ = std::move(hook); }
 
 private:
     void Show(const TMessageBox& box);
     void DropHeldInput();
+    // Where files are looked up, in Russian and English, for standard error.
+    static QString LookupText();
 
     std::unique_ptr<QApplication> app_;
     int handlerDepth_ = 0;

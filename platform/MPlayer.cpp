@@ -179,7 +179,7 @@ void TMediaPlayer::Open() {
     const bool wait = TakeWait(true);
     const bool notify = TakeNotify(false);
 
-    const QFileInfo file(fileName_);
+    const QFileInfo file(TApplication::FindDataFile(fileName_));
     if (!file.exists() || !file.isFile() || !file.isReadable()) {
         Retire(std::move(previous));
         if (!file.exists()) throw EMCIDeviceError(Text("Не найден видеофайл «%1»", fileName_));

@@ -42,10 +42,11 @@ public:
     void SetNotify(bool notify) { pendingNotify_ = notify; }
 
     // Closes an open device, then opens FileName (relative names are looked up in the working
-    // directory). Unless told not to wait, returns only once the file is open or has failed;
-    // meanwhile no user input is handled. Failures throw EMCIDeviceError. The same file,
-    // unchanged since it was opened, is not opened anew: its device is stopped and rewound,
-    // which is what a close and a new open would give, without waiting for either.
+    // directory, then in the program's data folder). Unless told not to wait, returns only once
+    // the file is open or has failed; meanwhile no user input is handled. Failures throw
+    // EMCIDeviceError. The same file, unchanged since it was opened, is not opened anew: its
+    // device is stopped and rewound, which is what a close and a new open would give, without
+    // waiting for either.
     void Open();
     // Starts playing from the beginning and returns at once.
     void Play();

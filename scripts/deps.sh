@@ -10,9 +10,13 @@ PROBLAB_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-multimedia-dev qt6-svg-dev libgl-dev qt6-qpa-plugins
   libgstreamer1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
   fonts-wine)
-# Everything the tests and benchmarks use besides (libxtst-dev: the run benchmark clicks through XTest).
+# Everything the tests and benchmarks use besides: libxtst-dev, for the run benchmark's clicks
+# through XTest; lintian checks the package; the session bus, AT-SPI and its Python binding read
+# the windows as a screen reader does; GTK's platform theme brings the dark desktop theme the
+# windows must not follow.
 PROBLAB_TEST_PACKAGES=(libbenchmark-dev libxtst-dev ffmpeg xvfb xauth xdotool x11-utils imagemagick openbox
-  desktop-file-utils appstream dpkg-dev file
+  desktop-file-utils appstream dpkg-dev file lintian
+  dbus-daemon at-spi2-core python3-pyatspi qt6-gtk-platformtheme
   g++-aarch64-linux-gnu qemu-user)  # the engine's tests built for arm64, run under qemu
 
 # The Windows build (scripts/windows.sh): MinGW-w64, the host Qt whose moc, uic, rcc and qsb

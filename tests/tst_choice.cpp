@@ -155,6 +155,14 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form2->BitBtn1));
         QTest::keyClick(Form2->BitBtn1, Qt::Key_Space);
         QCOMPARE(Form1->Edit4->Text(), QString("1"));
+        // The keypad's Enter presses a button as the main Enter does; the dialog comes back
+        // with the focus where it was.
+        Form1->N3->trigger();
+        QVERIFY(QTest::qWaitForWindowActive(Form3));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form3->BitBtn3));
+        QTest::keyClick(Form3->BitBtn3, Qt::Key_Enter, Qt::KeypadModifier);
+        QTRY_COMPARE(Form1->Edit4->Text(), QString("3"));
+        QTRY_VERIFY(!Form3->isVisible());
     }
 
     // A button writes only Edit4 and the banner, whatever type the menu chose meanwhile.

@@ -1,6 +1,8 @@
 // The main window as a student first sees it, and what a run leaves in it.
 #include <QtTest>
 
+#include <QAccessible>
+#include <QMenu>
 #include <QRegularExpression>
 
 #include "ProgramFixture.h"
@@ -352,6 +354,67 @@ private slots:
         QVERIFY(Form1->MediaPlayer1->IsPlaying());
         QCOMPARE(Form1->Memo1->Lines()->Count(), 2);
         QVERIFY(program.boxes.empty());
+    }
+
+    // A screen reader names the trial fields by their labels, whatever the labels say now.
+    void fieldsAreNamedByTheirLabels() {
+        ProgramFixture program;
+        program.Start();
+        const auto name = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); };
+        QCOMPARE(name(Form1->Edit2), Form1->Label2->Caption());
+        QCOMPARE(name(Form1->Edit3), Form1->Label3->Caption());
+        Form1->Label2->SetCaption(Utf8("Попыток в первом опыте"));
+        QCOMPARE(name(Form1->Edit2), Utf8("Попыток в первом опыте"));
+        const auto labels = QAccessible::queryAccessibleInterface(Form1->Edit3)->relations(QAccessible::Label);
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels[0].first->object(), static_cast<QObject*>(Form1->Label3));
+        QCOMPARE(name(Form1->Memo1), Utf8("Результаты опыта"));
+        QCOMPARE(name(Form4->Memo1), Utf8("Текст о программе"));
+    }
+
+    // The chart is read as a chart named by its title, its bars in words, after every run too.
+    void chartInWords() {
+        ProgramFixture program;
+        program.Start();
+        QAccessibleInterface* chart = QAccessible::queryAccessibleInterface(Form1->Chart1);
+        QCOMPARE(chart->role(), QAccessible::Chart);
+        QCOMPARE(chart->text(QAccessible::Name), Utf8("Уровни вероятности в разных опытах"));
+        QCOMPARE(chart->text(QAccessible::Description),
+                 Utf8("Столбик 1, «Опыт № 1»: 0 из 100. Столбик 2, «Опыт № 2»: 0 из 100."));
+        Form1->Edit2->SetText("1");
+        Click(Form1->Button1);
+        const QString p1 = IntToStr(qRound(Form1->Series1->YValue(0))), p2 = IntToStr(qRound(Form1->Series1->YValue(1)));
+        QCOMPARE(chart->text(QAccessible::Description), Utf8("Столбик 1, «%1%»: %1 из 100. Столбик 2, «%2%»: %2 из 100.").arg(p1, p2));
+    }
+
+    // The two empty button groups stay tab stops, so a keyboard user must see where the focus is.
+    void buttonGroupsShowTheFocus() {
+        ProgramFixture program;
+        program.Start();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form1->Edit2));
+        for (int i = 0; i < 3; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        for (TButtonGroup* group : {Form1->ButtonGroup1, Form1->ButtonGroup2}) {
+            QVERIFY(!QAccessible::queryAccessibleInterface(group)->text(QAccessible::Name).isEmpty());
+            const QImage plain = group->grab().toImage();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(group));
+            QVERIFY(group->grab().toImage() != plain);
+        }
+    }
+
+    // Whatever the desktop's theme, the window keeps the colours it was designed with, and the
+    // drop-down menu is written in the menu bar's font.
+    void designedColoursAndMenuFont() {
+        ProgramFixture program;
+        program.Start();
+        const QPalette p = Form1->Memo1->palette();
+        QCOMPARE(Form1->palette().color(QPalette::Window), QColor(0xF0, 0xF0, 0xF0));
+        QCOMPARE(p.color(QPalette::Base), QColor(Qt::white));
+        QCOMPARE(p.color(QPalette::Text), QColor(Qt::black));
+        QCOMPARE(Form1->Label2->palette().color(QPalette::WindowText), QColor(Qt::black));
+        QCOMPARE(Form1->N1->font(), Form1->MainMenu1->font());
+        QCOMPARE(Form1->N1->font().family(), QString("Tahoma"));
+        QCOMPARE(Form1->N1->font().pixelSize(), 11);
     }
 };
 

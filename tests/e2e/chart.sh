@@ -95,7 +95,5 @@ read -r _ full_height _ full_top <<<"$(bar_box "$SHOTS/full.png" '#FF0000')"
 [ $((run_green * 100 / full_height)) -ge 42 ] && [ $((run_green * 100 / full_height)) -le 58 ] ||
     fail "the default run's second bar is $run_green pixels high, a full one $full_height"
 
-xdotool windowactivate --sync "$W" key --clearmodifiers alt+F4
-code=$(wait_exit)
-[ "$code" = 0 ] || fail "exit code $code after closing the main window"
+close_main "the main window"
 echo "1 passed, 0 failed"

@@ -49,15 +49,13 @@ focus_moved() {
 poll 10 focus_moved || fail "Escape, Tab changed nothing in the die dialog ($SEEN pixels)"
 cp "$WORK/after-keys.png" "$SHOTS/die-dialog-after-tab.png"
 [ -n "$(xdotool search --onlyvisible --name '^Выберите сторону кубика$')" ] || fail "Escape closed the die dialog"
-xdotool windowactivate --sync "$D" key --clearmodifiers alt+F4
-wait_gone "Выберите сторону кубика"
+close_window "$D" "Выберите сторону кубика"
 
 # "О программе" on the menu bar, right of "Выбор типа опыта".
 xdotool mousemove --window "$W" 155 $((MENU / 2)) click 1
 A=$(wait_window "О программе")
 shot_settled "$A" about
-xdotool windowactivate --sync "$A" key --clearmodifiers alt+F4
-wait_gone "О программе"
+close_window "$A" "О программе"
 
 # The About window again, left open while the main window is closed. That it opens again is
 # also the proof that closing it left the program running.
@@ -65,7 +63,5 @@ xdotool mousemove --window "$W" 155 $((MENU / 2)) click 1
 wait_window "О программе" >/dev/null
 [ -s "$WORK/exit" ] && fail "closing the About window ended the program"
 [ -n "$(xdotool search --onlyvisible --name '^Опыты по теории вероятности$')" ] || fail "the main window went away"
-xdotool windowactivate --sync "$W" key --clearmodifiers alt+F4
-code=$(wait_exit)
-[ "$code" = 0 ] || fail "exit code $code after closing the main window with the About window open"
+close_main "the main window with the About window open"
 echo "1 passed, 0 failed"

@@ -47,12 +47,20 @@ start_wm() {
 }
 
 # start_program DIR: runs the program with DIR as its working directory.
+# start_program DIR [NAME=VALUE...]: runs the program with DIR as its working directory and
+# the given variables in its environment. With PROBLAB_PRELOAD (the e2e tests' library) the
+# program notes the window manager's messages it reads in "$PROBLAB_HOLD.messages"; see
+# press_close.
 start_program() {
+    local dir=$1 preload=()
+    shift
     rm -f "$WORK/exit"
+    export PROBLAB_HOLD=${PROBLAB_HOLD:-$WORK/no-hold}
+    [ -n "${PROBLAB_PRELOAD:-}" ] && preload=("LD_PRELOAD=$PROBLAB_PRELOAD")
     (
-        cd "$1"
+        cd "$dir"
         code=0
-        "$PROBLAB" || code=$?
+        env "${preload[@]}" "$@" "$PROBLAB" || code=$?
         echo "$code" >"$WORK/exit"
     ) >"$WORK/program.log" 2>&1 &
     PROGRAM_PID=$!
@@ -71,8 +79,8 @@ find_window() {
     return 1
 }
 
-# wait_window TITLE: prints the id of the visible window with exactly that title. A program
-# that starts slowly (the Windows build under Wine) sets WINDOW_DEADLINE to a longer wait.
+# wait_window TITLE: prints the id of the visible window with exactly that title.
+# A program that starts slowly (the Windows build under Wine) sets WINDOW_DEADLINE longer.
 wait_window() {
     local seconds=${WINDOW_DEADLINE:-20}
     poll "$seconds" find_window "$1" ||
@@ -95,6 +103,58 @@ wait_exit() {
     cat "$WORK/exit"
 }
 
+has_focus() { SEEN="focus on $(xdotool getwindowfocus 2>/dev/null)"; [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+
+# focus WINDOW: activates the window and waits until it has the keyboard. Type with a plain
+# "xdotool key" after it: a key command chained to a window sends synthetic events to that
+# window unless it has the focus at that instant, and the window manager never sees those, so
+# an Alt+F4 sent a moment too early is lost.
+focus() {
+    xdotool windowactivate --sync "$1"
+    poll 20 has_focus "$1" || fail "window $1 did not get the keyboard focus: $SEEN"
+}
+
+# close_main WHAT: closes the main window W with Alt+F4; the program must end with exit code 0.
+close_requests() {
+    local delete
+    delete=$(xlsatoms -name WM_DELETE_WINDOW 2>/dev/null | awk '{print $1}')
+    grep -cx "${delete:-none}" "${PROBLAB_HOLD:-$WORK/no-hold}.messages" 2>/dev/null || true
+}
+
+# press_close WINDOW WHAT CONDITION...: Alt+F4 on WINDOW until CONDITION holds. On a loaded
+# machine the window manager now and then drops the keys (the focus has not quite moved);
+# the program's own note of the close requests it read tells that apart from a close the
+# program got and ignored, which fails at once.
+press_close() {
+    local window=$1 what=$2 before try
+    shift 2
+    for try in 1 2 3; do
+        before=$(close_requests)
+        focus "$window"
+        xdotool key --clearmodifiers alt+F4
+        poll 10 "$@" && return 0
+        if [ "$(close_requests)" -gt "$before" ]; then
+            poll 20 "$@" && return 0
+            fail "the program got the close request for $what and did not act on it; visible: $(visible_titles); program: $(tail -c 500 "$WORK/program.log")"
+        fi
+        echo "note: Alt+F4 on $what reached the program as no close request (try $try)" >&2
+    done
+    fail "three Alt+F4 on $what never reached the program; active: $(xdotool getactivewindow 2>/dev/null), window $window; openbox: $(tail -c 300 "$WORK/openbox.log")"
+}
+
+# close_main WHAT: closes the main window W with Alt+F4; the program must end with exit code 0.
+close_main() {
+    press_close "$W" "$1" program_ended
+    local code
+    code=$(cat "$WORK/exit")
+    [ "$code" = 0 ] || fail "exit code $code after closing $1"
+}
+
+# close_window ID TITLE: Alt+F4 on a secondary window, which must be hidden by it.
+close_window() {
+    press_close "$1" "the window '$2'" window_gone "$2"
+}
+
 # A drop-down menu is an override-redirect window of the program's own class (under Wine,
 # the class is the .exe's file name).
 popup_open() {
@@ -107,8 +167,7 @@ popup_open() {
 wait_popup() { poll 10 popup_open || fail "no drop-down menu opened within 10 s"; }
 
 # settled WINDOW NAME: a screenshot in which the window has painted itself (more than a few
-# colours: SETTLE_COLOURS, fewer where text is drawn without smoothing, as under Wine) and
-# which is the same as the one before it.
+# colours) and which is the same as the one before it.
 settled() {
     import -window "$1" "$WORK/settle-new.png" 2>/dev/null || return 1
     local colours
@@ -167,29 +226,6 @@ start_with_videos() {
     MENU=$(menu_height "$W")
     [ "$MENU" -ge 10 ] && [ "$MENU" -le 40 ] || fail "unexpected menu bar height $MENU"
     shot_settled "$W" start
-}
-
-# start_and_close DIR NAME: starts the program in DIR, waits for the main window (kept as the
-# screenshot NAME), closes it with Alt+F4 and expects exit code 0.
-start_and_close() {
-    start_program "$1"
-    W=$(wait_window "Опыты по теории вероятности")
-    shot_settled "$W" "$2"
-    xdotool windowactivate --sync "$W" key --clearmodifiers alt+F4
-    local code
-    code=$(wait_exit)
-    [ "$code" = 0 ] || fail "exit code $code after closing the program started in $1"
-}
-
-# Starts the program in an empty folder and waits for the start-up failure box, kept as the
-# screenshot startup-failure; sets B (the box). The main window must not appear.
-start_without_videos() {
-    local empty="$WORK/empty"
-    mkdir -p "$empty"
-    start_program "$empty"
-    B=$(wait_window "Application Error")
-    shot_settled "$B" startup-failure
-    [ -z "$(xdotool search --onlyvisible --name '^Опыты по теории вероятности$' 2>/dev/null)" ] || fail "the main window appeared"
 }
 
 # ran WINDOW NAME: the newest screenshot shows the red and the green bar, and the video panel

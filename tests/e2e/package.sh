@@ -24,9 +24,17 @@ dpkg -x "$deb" "$root"
 for f in usr/bin/problab usr/share/problab/Руб.wmv usr/share/problab/Куб.wmv usr/share/problab/problab.svg \
     usr/share/icons/hicolor/scalable/apps/problab.svg usr/share/icons/hicolor/48x48/apps/problab.png \
     usr/share/icons/hicolor/256x256/apps/problab.png usr/share/applications/problab.desktop \
-    usr/share/metainfo/org.problab.Problab.metainfo.xml; do
+    usr/share/metainfo/org.problab.Problab.metainfo.xml usr/share/doc/problab/copyright \
+    usr/share/doc/problab/changelog.gz usr/share/man/man1/problab.1.gz usr/share/man/ru/man1/problab.1.gz; do
     [ -e "$root/$f" ] || fail "the package lacks /$f"
 done
+# Debian's own check of the package: no error and no warning, but for the maintainer's missing
+# mail address (the project has none yet).
+# lintian ends with 2 for that error, so its output decides.
+lintian --no-tag-display-limit "$deb" >"$WORK/lintian.log" 2>&1 || true
+grep -q '^E: problab: malformed-contact Maintainer' "$WORK/lintian.log" || fail "lintian did not check: $(cat "$WORK/lintian.log")"
+complaints=$(grep -E '^[EW]: ' "$WORK/lintian.log" | grep -v '^E: problab: malformed-contact Maintainer' || true)
+[ -z "$complaints" ] || fail "lintian: $complaints"
 desktop="$root/usr/share/applications/problab.desktop"
 desktop-file-validate "$desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$root/usr/share/metainfo/org.problab.Problab.metainfo.xml" || fail "appstreamcli validate"
@@ -40,13 +48,16 @@ folder=$(sed -n 's/^Path=//p' "$desktop")
 [ "$exec_cmd" = problab ] || fail "Exec=$exec_cmd"
 PROBLAB="$root/usr/bin/$exec_cmd"
 start_wm
-start_and_close "$root$folder" installed
+start_program "$root$folder"
+W=$(wait_window "Опыты по теории вероятности")
+shot_settled "$W" installed
+close_main "the installed program"
 
-# From any other folder there is no video: the start-up failure, exit code 1.
+# From any other folder, as from a terminal in the home folder: the videos come from
+# ../share/problab beside the program.
 mkdir -p "$WORK/elsewhere"
 start_program "$WORK/elsewhere"
-B=$(wait_window "Application Error")
-xdotool windowactivate --sync "$B" key Return
-code=$(wait_exit)
-[ "$code" = 1 ] || fail "exit code $code when started away from the videos"
+W=$(wait_window "Опыты по теории вероятности")
+shot_settled "$W" installed-from-elsewhere
+close_main "the program started away from the videos"
 echo "1 passed, 0 failed"

@@ -27,7 +27,10 @@ PROBLAB="$WORK/start-shortcut"
 printf '#!/bin/sh\nexec "%s" start /wait "%s"\n' "$WINE" "$PROBLAB_EXE" >"$PROBLAB"
 chmod +x "$PROBLAB"
 start_wm
-start_and_close "$WORK" installed
+start_program "$WORK"
+W=$(wait_window "Опыты по теории вероятности")
+shot_settled "$W" installed
+close_main "the installed program"
 
 "$WINE" "$folder/uninstall.exe" /S || fail "the uninstaller failed: exit code $?"
 # The uninstaller runs on from a copy of itself in the temporary folder.

@@ -28,7 +28,12 @@ copied_box_text() {
 wineserver -k 2>/dev/null || true
 wineserver -w
 start_wm
-start_without_videos
+empty="$WORK/empty"
+mkdir -p "$empty"
+start_program "$empty"
+B=$(wait_window "Application Error")
+shot_settled "$B" startup-failure
+[ -z "$(xdotool search --onlyvisible --name '^Опыты по теории вероятности$' 2>/dev/null)" ] || fail "the main window appeared"
 poll 30 copied_box_text "$B" || fail "the box's text did not reach the clipboard; it holds: $SEEN"
 for part in "Exception EMCIDeviceError in module problab.exe at " "Не найден видеофайл «Руб.wmv»."; do
     [[ $SEEN == *"$part"* ]] || fail "the box does not say '$part': $SEEN"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# xserver.sh COMMAND...: runs COMMAND in an X server of its own (Xvfb, 1024x768, 24 bits) and
-# returns its exit code. Xvfb itself picks a free display and says which once it accepts
+# xserver.sh COMMAND...: runs COMMAND in an X server of its own (Xvfb, 1024x768, 24 bits, or the
+# size PROBLAB_SCREEN gives) and returns its exit code. Xvfb itself picks a free display and says which once it accepts
 # clients, so any number of these can start at the same moment; xvfb-run -a guesses a free
 # number from lock files and two guesses made at once can collide.
 set -euo pipefail
@@ -17,7 +17,7 @@ cookie=$(mcookie)
 touch "$dir/server" "$dir/client"
 xauth -q -f "$dir/server" add :0 . "$cookie"
 mkfifo "$dir/display"
-Xvfb -displayfd 3 -nolisten tcp -auth "$dir/server" -screen 0 1024x768x24 3>"$dir/display" >"$dir/log" 2>&1 &
+Xvfb -displayfd 3 -nolisten tcp -auth "$dir/server" -screen 0 "${PROBLAB_SCREEN:-1024x768x24}" 3>"$dir/display" >"$dir/log" 2>&1 &
 xvfb=$!
 read -r -t 60 number <"$dir/display" || { echo "Xvfb did not start: $(cat "$dir/log")" >&2; exit 1; }
 export XAUTHORITY="$dir/client" DISPLAY=":$number"
