@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The Windows build under Wine, started without its videos: only the start-up failure box
+# The Windows build under Wine, started alone without its videos: only the start-up failure box
 # appears, titled "Application Error", naming the exception, the module and the missing coin
 # video; OK ends the program with exit code 1. WINEPREFIX (and WINEPATH, for a build tree)
 # come from the caller.
@@ -11,7 +11,11 @@ export WINEDEBUG=${WINEDEBUG:--all}
 # Wine starts its own services along with the first program of a session.
 WINDOW_DEADLINE=90
 
-export WINE PROBLAB_EXE=$EXE
+# The program alone in a folder: no video in the working directory nor beside it. Its DLLs
+# come through WINEPATH.
+mkdir -p "$WORK/alone"
+cp "$EXE" "$WORK/alone/problab.exe"
+export WINE PROBLAB_EXE="$WORK/alone/problab.exe"
 PROBLAB="$(dirname "$0")/wine-problab.sh"
 
 # A message box copies its title and text on Ctrl+C; Wine hands the copy to X's clipboard.
