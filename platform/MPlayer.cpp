@@ -27,6 +27,7 @@ namespace {
 constexpr int kOpenTimeoutMs = 15000;
 
 std::string Text(const char* utf8, const QString& name) { return QString::fromUtf8(utf8).arg(name).toStdString(); }
+EMCIDeviceError NoAccess(const QString& name) { return EMCIDeviceError(Text("Нет доступа к видеофайлу «%1»", name)); }
 
 #if !defined(_WIN32)
 // Qt 6.4's GStreamer player can deadlock in setSource(). It sets the new pipeline to PAUSED and,
@@ -183,7 +184,7 @@ void TMediaPlayer::Open() {
     if (!file.exists() || !file.isFile() || !file.isReadable()) {
         Retire(std::move(previous));
         if (!file.exists()) throw EMCIDeviceError(Text("Не найден видеофайл «%1»", fileName_));
-        throw EMCIDeviceError(Text("Нет доступа к видеофайлу «%1»", fileName_));
+        throw NoAccess(fileName_);
     }
     std::unique_ptr<Device> device;
     if (previous != nullptr && previous->stamp == FileStamp::Of(file)) {
@@ -239,7 +240,7 @@ std::unique_ptr<TMediaPlayer::Device> TMediaPlayer::Load(const QFileInfo& file) 
     // stream is the file read into memory (the videos are small): Windows removes or replaces
     // no file that is open, and the file stays free for that while the program runs, as on Linux.
     QFile video(file.absoluteFilePath());
-    if (!video.open(QIODevice::ReadOnly)) throw EMCIDeviceError(Text("Нет доступа к видеофайлу «%1»", fileName_));
+    if (!video.open(QIODevice::ReadOnly)) throw NoAccess(fileName_);
     d->source.setData(video.readAll());
     d->source.open(QIODevice::ReadOnly);
     d->player->setSourceDevice(&d->source, QUrl::fromLocalFile(file.absoluteFilePath()));
@@ -320,7 +321,7 @@ void TMediaPlayer::Refuse(int error) {
     case QMediaPlayer::ResourceError:  // the file is there and readable, but nothing takes its content
         throw EMCIDeviceError(Text("Видеофайл «%1» не удаётся открыть: неизвестный формат или нет декодера", fileName_));
     case QMediaPlayer::AccessDeniedError:
-        throw EMCIDeviceError(Text("Нет доступа к видеофайлу «%1»", fileName_));
+        throw NoAccess(fileName_);
     default:
         throw EMCIDeviceError("Unknown error code");
     }

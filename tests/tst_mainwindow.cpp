@@ -349,7 +349,8 @@ private slots:
         ProgramFixture program;
         program.Start();
         Click(Form1->Button1);
-        QTest::qWait(1200);
+        // Well into the video, which is still playing.
+        QTRY_VERIFY_WITH_TIMEOUT(Form1->MediaPlayer1->Position() > 500, 20000);
         Click(Form1->Button1);
         QVERIFY(Form1->MediaPlayer1->IsPlaying());
         QCOMPARE(Form1->Memo1->Lines()->Count(), 2);

@@ -38,12 +38,12 @@ back() { SEEN=$(geometry "$D"); [ "$SEEN" = "$placed" ]; }
 poll 10 back || fail "the die dialog came back elsewhere: $placed / $SEEN"
 # Escape must do nothing. The Tab after it moves the focus mark, so once the dialog looks
 # different both keys have been handled, and the dialog must still be there.
-xdotool windowactivate --sync "$D"
+focus "$D"
 shot_settled "$D" die-dialog-again
 xdotool key --clearmodifiers Escape Tab
 focus_moved() {
     import -window "$D" "$WORK/after-keys.png" 2>/dev/null || return 1
-    SEEN=$(compare -metric AE "$SHOTS/die-dialog-again.png" "$WORK/after-keys.png" null: 2>&1 | sed 's/[^0-9].*//')
+    SEEN=$(pixel_difference "$SHOTS/die-dialog-again.png" "$WORK/after-keys.png")
     [ -n "$SEEN" ] && [ "$SEEN" -gt 0 ]
 }
 poll 10 focus_moved || fail "Escape, Tab changed nothing in the die dialog ($SEEN pixels)"

@@ -2,10 +2,10 @@
 # Alt+F4 while a run waits for a video that is slow to open: the run goes to its end, then the
 # program ends with exit code 0. When the open then fails, the error box comes first, and the
 # program ends once it is closed.
-PROBLAB=${1:?usage: $0 PROBLAB_BINARY VIDEO_DIR SHOT_DIR SLOW_OPEN_LIBRARY}
+PROBLAB=${1:?usage: $0 PROBLAB_BINARY VIDEO_DIR SHOT_DIR}
 VIDEOS=${2:?}
 SHOTS=${3:?}
-SLOW_OPEN=${4:?}
+[ -n "${PROBLAB_PRELOAD:-}" ] || { echo "PROBLAB_PRELOAD must name the e2e tests' library" >&2; exit 2; }
 . "$(dirname "$0")/lib.sh"
 
 start_wm
@@ -16,7 +16,7 @@ export PROBLAB_HOLD="$hold"
 # "garbage"; either way the run opens the file afresh, and its reads are held.
 close_during_open() {
     rm -f "$hold" "$hold.reached"
-    LD_PRELOAD="$SLOW_OPEN" start_with_videos
+    start_with_videos
     if [ "$2" = garbage ]; then
         head -c 60000 /dev/zero | tr '\0' x >"$WORK/run/Руб.wmv"
     else
@@ -27,7 +27,8 @@ close_during_open() {
     click "$W" 394 77
     held() { [ -e "$hold.reached" ]; }
     poll 30 held || fail "$1: the run did not wait for its video"
-    xdotool windowactivate --sync "$W" key --clearmodifiers alt+F4
+    focus "$W"
+    xdotool key --clearmodifiers alt+F4
     # The window manager turns the keys into a close request of its own, which the held program
     # shows nothing of; the preloaded library notes every window manager message the program
     # reads, so the open is let go only once the close has arrived.
@@ -42,7 +43,8 @@ close_during_open() {
         box=$(wait_window problab)
         shot_settled "$box" "$1-box"
         [ -s "$WORK/exit" ] && fail "$1: the program ended before its error box was closed"
-        xdotool windowactivate --sync "$box" key Return
+        focus "$box"
+        xdotool key Return
     fi
     local code
     code=$(wait_exit)

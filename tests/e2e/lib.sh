@@ -114,7 +114,7 @@ focus() {
     poll 20 has_focus "$1" || fail "window $1 did not get the keyboard focus: $SEEN"
 }
 
-# close_main WHAT: closes the main window W with Alt+F4; the program must end with exit code 0.
+# How many close requests (WM_DELETE_WINDOW) the program has read so far.
 close_requests() {
     local delete
     delete=$(xlsatoms -name WM_DELETE_WINDOW 2>/dev/null | awk '{print $1}')
@@ -174,7 +174,7 @@ settled() {
     colours=$(identify -format %k "$WORK/settle-new.png" 2>/dev/null || echo 0)
     SEEN="$colours colours"
     if [ "$colours" -gt "${SETTLE_COLOURS:-8}" ] && [ -f "$WORK/settle-old.png" ] &&
-        [ "$(compare -metric AE "$WORK/settle-old.png" "$WORK/settle-new.png" null: 2>&1 | sed 's/[^0-9].*//')" = 0 ]; then
+        [ "$(pixel_difference "$WORK/settle-old.png" "$WORK/settle-new.png")" = 0 ]; then
         cp "$WORK/settle-new.png" "$SHOTS/$2.png"
         return 0
     fi
@@ -209,11 +209,16 @@ count_colour() {
     convert "$1" -crop "$2" +repage txt:- | grep -ci "$3" || true
 }
 
+# pixel_difference A B: how many pixels differ between two pictures of the same size.
+pixel_difference() {
+    compare -metric AE "$1" "$2" null: 2>&1 | sed 's/[^0-9].*//' || true
+}
+
 # Different pixels between the same crop of two screenshots.
 changed_pixels() {
     convert "$1" -crop "$3" +repage "$WORK/a.png"
     convert "$2" -crop "$3" +repage "$WORK/b.png"
-    compare -metric AE "$WORK/a.png" "$WORK/b.png" null: 2>&1 | sed 's/[^0-9].*//' || true
+    pixel_difference "$WORK/a.png" "$WORK/b.png"
 }
 
 # Starts the program in a fresh folder holding both videos; sets W (the main window) and MENU.
