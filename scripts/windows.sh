@@ -123,7 +123,8 @@ build_qt_module() {
     cmake --build "$work/build-$name" -j "$qt_jobs"
     cmake --install "$work/build-$name"
     log "Qt module $name took $((SECONDS - start)) s"
-    printf '%s s with %s jobs\nrecipe %s\n' "$((SECONDS - start))" "$qt_jobs" "$(qt_module_recipe "$name")" \
+    # The recipe of the patches as they were applied, not as they may be by now.
+    printf '%s s with %s jobs\nrecipe %s\n' "$((SECONDS - start))" "$qt_jobs" "$(cat "$work/recipe-$name")" \
         >"$qt_prefix/problab-built-$name"
 }
 
@@ -143,6 +144,7 @@ build_windows_qt() {
     if [ ! -f "$work/fetched" ]; then
         fetch_qt_sources "$work"
         for module in qtbase qtshadertools qtmultimedia; do
+            qt_module_recipe "$module" >"$work/recipe-$module"
             for patch in $(qt_patches "$module"); do
                 patch -d "$work/$(qt_source_name "$module")"-* -p1 --forward <"$patch"
             done
@@ -341,6 +343,17 @@ fi
 if [ "$status" -eq 0 ]; then
     wine_e2e "$root/tests/e2e/windows_installer.sh" "$(command -v wine)" "$setup" "$build/e2e-shots/windows_installer" ||
         status=$?
+fi
+
+# Windows: one video path on every Windows, the one these tests run. Nothing that is shipped
+# asks whether it runs under Wine (as Qt's patched media plugin once did).
+if [ "$status" -eq 0 ]; then
+    if wine_only=$(grep -rl -a wine_get_version "$stage"); then
+        echo "windows.sh: a branch for Wine is back in: $wine_only" >&2
+        status=1
+    else
+        log "one video path: no shipped file looks for wine_get_version"
+    fi
 fi
 wineserver -k 2>/dev/null || true
 exit "$status"
