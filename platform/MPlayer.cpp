@@ -213,6 +213,9 @@ void TMediaPlayer::Open() {
 }
 
 std::unique_ptr<TMediaPlayer::Device> TMediaPlayer::Load(const QFileInfo& file) {
+#if defined(_WIN32)
+    RequireMediaLayer();
+#endif
     auto device = std::make_unique<Device>();
     Device* d = device.get();
     d->stamp = FileStamp::Of(file);
