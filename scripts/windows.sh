@@ -355,5 +355,14 @@ if [ "$status" -eq 0 ]; then
         log "one video path: no shipped file looks for wine_get_version"
     fi
 fi
+# Windows: problab.exe tells Windows what it is built for, how it is started and its DPI
+# awareness (app/problab.manifest.in).
+if [ "$status" -eq 0 ]; then
+    for part in '<supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"/>' 'level="asInvoker"' \
+        '>PerMonitorV2, PerMonitor</dpiAwareness>'; do
+        grep -q -a -F "$part" "$stage/problab.exe" || { echo "windows.sh: problab.exe's manifest lacks $part" >&2; status=1; }
+    done
+    [ "$status" -eq 0 ] && log "problab.exe carries its manifest"
+fi
 wineserver -k 2>/dev/null || true
 exit "$status"
