@@ -233,11 +233,59 @@ deploy() {
     done
 }
 
-# Wine in a prefix of the build's own, made without questions.
+# The MSI's file lists for app/problab.wxs: files.wxi, the staged folder as directories with a
+# component for each file (problab.exe's carries the Start-menu shortcut), and refs.wxi, every
+# component for the feature. A component's GUID comes from its path, the same in every build.
+# wixl finds files by paths relative to the folder it runs in, the build's.
+msi_xml() {
+    local text=${1//&/&amp;}
+    text=${text//</&lt;}
+    text=${text//>/&gt;}
+    echo "${text//\"/&quot;}"
+}
+msi_folder() {
+    local folder=$1 entry
+    for entry in "$folder"/*; do
+        msi_count=$((msi_count + 1))
+        if [ -d "$entry" ]; then
+            echo "<Directory Id=\"dir$msi_count\" Name=\"$(msi_xml "$(basename "$entry")")\">"
+            msi_folder "$entry"
+            echo "</Directory>"
+            continue
+        fi
+        printf '<Component Id="c%s" Guid="*" Win64="yes"><File Id="f%s" Name="%s" Source="%s" KeyPath="yes">' \
+            "$msi_count" "$msi_count" "$(msi_xml "$(basename "$entry")")" "$(msi_xml "${entry#"$build/"}")"
+        # Started in its own folder, where its videos lie, as the NSIS installer's shortcut.
+        [ "$entry" = "$stage/problab.exe" ] &&
+            printf '<Shortcut Id="StartMenu" Directory="ProgramMenuFolder" Name="Опыты по теории вероятности" WorkingDirectory="INSTALLDIR" Icon="problab.ico" IconIndex="0"/>'
+        echo "</File></Component>"
+        echo "<ComponentRef Id=\"c$msi_count\"/>" >>"$msi_dir/refs.wxi.part"
+    done
+}
+make_msi() {
+    local out=$1
+    msi_dir=$build/msi msi_count=0
+    rm -rf "$msi_dir"
+    mkdir -p "$msi_dir"
+    { echo "<Include>"; msi_folder "$stage"; echo "</Include>"; } >"$msi_dir/files.wxi"
+    { echo "<Include>"; cat "$msi_dir/refs.wxi.part"; echo "</Include>"; } >"$msi_dir/refs.wxi"
+    cp "$root/app/icons/problab.ico" "$msi_dir/"
+    # wixl stores the tables' texts in the code page of libgsf's default Windows language and
+    # marks the database as of no code page; the code page is then set to that of the texts,
+    # so that every Windows reads the Russian names as Russian.
+    (cd "$build" && WINDOWS_LANGUAGE=ru wixl -a x64 -D Version="$version" -D Icon=msi/problab.ico -I "$msi_dir" \
+        -o "$out" "$root/app/problab.wxs")
+    printf '\r\n\r\n1251\t_ForceCodepage\r\n' >"$msi_dir/_ForceCodepage.idt"
+    WINDOWS_LANGUAGE=ru msibuild "$out" -i "$msi_dir/_ForceCodepage.idt"
+    WINDOWS_LANGUAGE=ru msibuild "$out" -s "Опыты по теории вероятности" "problab team" "x64;1049"
+}
+
+# Wine in a prefix of the build's own, made without questions: setup_wine [PREFIX [VERSION]]
+# (by default the build's prefix, as the Windows the program needs).
 setup_wine() {
     # No Mono or Gecko downloads, and no menu entries or file types on the host for what the
     # tests install into the prefix.
-    export WINEPREFIX=$build/wine WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+    export WINEPREFIX=${1:-$build/wine} WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         log "creating the Wine prefix $WINEPREFIX"
         wineboot --init >"$build/wineboot.log" 2>&1 || { cat "$build/wineboot.log" >&2; return 1; }
@@ -252,6 +300,9 @@ setup_wine() {
         done
         wineserver -w
     fi
+    # Wine 8 makes a new prefix Windows 7, which the installers turn down.
+    winecfg -v "${2:-win10}" >>"$build/wineboot.log" 2>&1 || { cat "$build/wineboot.log" >&2; return 1; }
+    wineserver -w
 }
 
 # A Windows path for Wine's search path.
@@ -311,6 +362,12 @@ makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DFILES="$nsis" -DOUTFILE="
     -DICON="$root/app/icons/problab.ico" -DLICENSE="$root/LICENSE" "$root/app/problab.nsi"
 log "made $setup ($(stat -c %s "$setup") bytes)"
 
+# The Windows Installer package, for deployment by Group Policy or a management tool.
+msi=$build/$name-x64.msi
+rm -f "$msi"
+make_msi "$msi"
+log "made $msi ($(stat -c %s "$msi") bytes)"
+
 [ "$mode" = build ] && exit 0
 
 # The tests: the Windows executables under Wine, found by their DLLs through Wine's search path.
@@ -363,6 +420,10 @@ if [ "$status" -eq 0 ]; then
         grep -q -a -F "$part" "$stage/problab.exe" || { echo "windows.sh: problab.exe's manifest lacks $part" >&2; status=1; }
     done
     [ "$status" -eq 0 ] && log "problab.exe carries its manifest"
+fi
+# Windows: the MSI as a lab's admin deploys it, silently.
+if [ "$status" -eq 0 ]; then
+    wine_e2e "$root/tests/e2e/windows_msi.sh" "$(command -v wine)" "$msi" "$build/e2e-shots/windows_msi" || status=$?
 fi
 wineserver -k 2>/dev/null || true
 exit "$status"
