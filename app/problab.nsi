@@ -9,6 +9,8 @@ Target amd64-unicode
 SetCompressor /SOLID lzma
 
 !include MUI2.nsh
+!include LogicLib.nsh
+!include WinVer.nsh
 
 !define PRODUCT "Опыты по теории вероятности"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\problab"
@@ -41,8 +43,15 @@ VIAddVersionKey /LANG=${LANG_RUSSIAN} "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_RUSSIAN} "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_RUSSIAN} "LegalCopyright" "GPL-3.0-or-later"
 
-; For every user of the PC: the shortcut in the common Start menu.
 Function .onInit
+    ; The program runs on 64-bit Windows 10 1809 (build 17763) or later and Windows 11; this
+    ; installer is itself a 64-bit program, so a 32-bit Windows refuses to start it at all.
+    ; Elsewhere nothing is installed (silently: exit code 2).
+    ${IfNot} ${AtLeastBuild} 17763
+        MessageBox MB_OK|MB_ICONSTOP "Программе «${PRODUCT}» нужна 64-разрядная Windows 10 версии 1809 или новее либо Windows 11. На этом компьютере она работать не будет, и ничего не установлено." /SD IDOK
+        Abort
+    ${EndIf}
+    ; For every user of the PC: the shortcut in the common Start menu.
     SetShellVarContext all
 FunctionEnd
 

@@ -425,5 +425,16 @@ fi
 if [ "$status" -eq 0 ]; then
     wine_e2e "$root/tests/e2e/windows_msi.sh" "$(command -v wine)" "$msi" "$build/e2e-shots/windows_msi" || status=$?
 fi
+# Windows: both installers on a Windows too old for the program, in a prefix set to Windows 7.
+if [ "$status" -eq 0 ]; then
+    (
+        setup_wine "$build/wine-win7" win7
+        code=0
+        wine_e2e "$root/tests/e2e/windows_old_windows.sh" "$(command -v wine)" "$setup" "$msi" \
+            "$build/tests/box_text.exe" "$build/e2e-shots/windows_old_windows" || code=$?
+        wineserver -k 2>/dev/null || true
+        exit "$code"
+    ) || status=$?
+fi
 wineserver -k 2>/dev/null || true
 exit "$status"
