@@ -36,6 +36,130 @@ void VerifyZeroBars(TBarSeries* s) {
     QCOMPARE(s->Color(1), 65025u);
 }
 
+// A run of columns or rows of a picture.
+struct Run {
+    int first, last;
+    int Width() const { return last - first + 1; }
+};
+
+// The runs of indices in [from, to) for which on(index) holds.
+template <typename On>
+QList<Run> Runs(int from, int to, On on) {
+    QList<Run> runs;
+    for (int i = from; i < to; ++i) {
+        if (!on(i)) continue;
+        if (!runs.isEmpty() && runs.back().last == i - 1)
+            runs.back().last = i;
+        else
+            runs.push_back({i, i});
+    }
+    return runs;
+}
+
+// One line of the banner read from its pixels. A pixel's cover is how much of it the blue text
+// paints over the window's grey, from 0 to 1, as the text is smoothed.
+struct BannerLine {
+    QString text;
+    QList<double> x;     // where each character of the text begins, and where the last one ends
+    QList<int> strokes;  // pixels of each column that the text covers at least half
+    QList<bool> seen;    // whether any pixel of the column is covered a quarter: blank if not
+
+    // The blank columns between the line's first and last seen ones.
+    QList<Run> Gaps() const {
+        const QList<Run> inked = Runs(0, int(seen.size()), [&](int c) { return seen[c]; });
+        if (inked.isEmpty()) return {};
+        return Runs(inked.front().first, inked.back().last, [&](int c) { return !seen[c]; });
+    }
+    // Whether the gap lies where the character at i is drawn.
+    bool Under(const Run& gap, int i) const { return gap.first <= x[i + 1] && gap.last + 1 >= x[i]; }
+    // The stems of the letter at i: its columns whose strokes reach three quarters of its
+    // tallest column's.
+    QList<Run> Stems(int i) const {
+        const int from = qRound(x[i]), to = qRound(x[i + 1]);
+        const int tallest = *std::max_element(strokes.begin() + from, strokes.begin() + to);
+        return Runs(from, to, [&](int c) { return 4 * strokes[c] >= 3 * tallest; });
+    }
+};
+
+// The lines as the label draws them, each centred, one under the other; they are told apart at
+// the emptiest row between them, as a descender may touch the line below.
+QList<BannerLine> ReadBanner(TLabel* label) {
+    const QImage image = label->grab().toImage();
+    const double window = label->palette().color(QPalette::Window).red();
+    const auto cover = [&](int x, int y) { return (window - qRed(image.pixel(x, y))) / window; };
+    const QStringList texts = label->Caption().split('\n');
+    QList<int> inRow(image.height(), 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) inRow[y] += cover(x, y) >= 0.25;
+    const QList<Run> inked = Runs(0, image.height(), [&](int y) { return inRow[y] > 0; });
+    if (inked.isEmpty()) return {};
+    const int top = inked.front().first, height = inked.back().last + 1 - top, n = int(texts.size());
+    QList<int> borders = {top};
+    for (int k = 1; k < n; ++k) {
+        const int middle = top + height * k / n, reach = height / (2 * n);
+        borders.push_back(int(std::min_element(inRow.begin() + middle - reach, inRow.begin() + middle + reach + 1) - inRow.begin()));
+    }
+    borders.push_back(top + height);
+
+    const QFontMetricsF metrics(label->font());
+    const QRect room = label->contentsRect();
+    QList<BannerLine> lines;
+    for (int k = 0; k < n; ++k) {
+        BannerLine line{texts[k], {}, QList<int>(image.width(), 0), QList<bool>(image.width(), false)};
+        const double left = room.left() + (room.width() - metrics.horizontalAdvance(line.text)) / 2;
+        for (int i = 0; i <= line.text.size(); ++i) line.x.push_back(left + metrics.horizontalAdvance(line.text.left(i)));
+        for (int y = borders[k]; y < borders[k + 1]; ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                line.strokes[x] += cover(x, y) >= 0.5;
+                line.seen[x] = line.seen[x] || cover(x, y) >= 0.25;
+            }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+QString Widths(const QList<Run>& runs) {
+    QStringList widths;
+    for (const Run& run : runs) widths << QString("%1 at %2").arg(run.Width()).arg(run.first);
+    return widths.join(", ");
+}
+
+// What is wrong with the banner as drawn now, or nothing: every stem of «п» and «н» is at least
+// 2 pixels wide, each space leaves a gap, and no gap inside a word is even half as wide as the
+// space after «Опыт».
+QString BannerFaults(TLabel* label) {
+    const QList<BannerLine> lines = ReadBanner(label);
+    if (lines.size() != 2) return QString("%1 lines of text").arg(lines.size());
+    const auto spaceUnder = [](const BannerLine& line, const Run& gap) {
+        for (int i = 0; i < line.text.size(); ++i)
+            if (line.text[i] == ' ' && line.Under(gap, i)) return i;
+        return -1;
+    };
+    int space = 0;
+    for (const Run& gap : lines[0].Gaps())
+        if (spaceUnder(lines[0], gap) == lines[0].text.indexOf(' ')) space = gap.Width();
+    if (space == 0) return Utf8("no gap after «Опыт»: gaps %1").arg(Widths(lines[0].Gaps()));
+    QStringList faults;
+    for (const BannerLine& line : lines) {
+        const QList<Run> gaps = line.Gaps();
+        int spaces = 0;
+        for (const Run& gap : gaps) {
+            if (spaceUnder(line, gap) >= 0)
+                ++spaces;
+            else if (2 * gap.Width() >= space)
+                faults << Utf8("«%1»: a gap of %2 inside a word, the space after «Опыт» is %3").arg(line.text, Widths({gap})).arg(space);
+        }
+        if (spaces != line.text.count(' ')) faults << Utf8("«%1»: words run together, gaps %2").arg(line.text, Widths(gaps));
+        for (int i = 0; i < line.text.size(); ++i) {
+            if (line.text[i] != QChar(u'п') && line.text[i] != QChar(u'н')) continue;
+            const QList<Run> stems = line.Stems(i);
+            if (stems.size() != 2 || std::any_of(stems.begin(), stems.end(), [](const Run& s) { return s.Width() < 2; }))
+                faults << Utf8("«%1»: the stems of «%2» are %3").arg(line.text, line.text[i], Widths(stems));
+        }
+    }
+    return faults.join("; ");
+}
+
 }  // namespace
 
 class TestMainWindow : public QObject {
@@ -120,6 +244,28 @@ private slots:
         // With the designed font the long label ends before its field begins.
         QVERIFY2(Form1->Label3->geometry().right() < Form1->Edit3->x(), qPrintable(QString::number(Form1->Label3->width())));
         QVERIFY(Form1->Label2->geometry().right() < Form1->Edit2->x());
+    }
+
+    // The banner is the window's largest text: bold, and each word of it whole, after every
+    // choice of the coin's side or the die's face.
+    void bannerIsBoldAndWhole() {
+        ProgramFixture program;
+        program.Start();
+        // Tahoma's letters and spacing, bold in the banner alone.
+        QCOMPARE(QFontInfo(Form1->Label5->font()).family(), QString("Tahoma"));
+        QVERIFY(QFontInfo(Form1->Label5->font()).bold());
+        QCOMPARE(QFontInfo(Form1->Label2->font()).family(), QString("Tahoma"));
+        QVERIFY(!QFontInfo(Form1->Label2->font()).bold());
+        QList<TBitBtn*> choices = {nullptr};  // the start state first
+        for (TForm* dialog : std::initializer_list<TForm*>{Form2, Form3}) choices << dialog->findChildren<TBitBtn*>();
+        for (TBitBtn* button : choices) {
+            if (button != nullptr) {
+                static_cast<TForm*>(button->window())->SetVisible(true);
+                Click(button);
+            }
+            const QString faults = BannerFaults(Form1->Label5);
+            QVERIFY2(faults.isEmpty(), qPrintable(Form1->Label5->Caption().replace('\n', " / ") + ": " + faults));
+        }
     }
 
     void tabOrder() {
