@@ -4,10 +4,13 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QRawFont>
 #include <QShortcut>
+#include <QStyle>
 #include <QStyleOptionFocusRect>
 #include <QStyleOptionMenuItem>
 #include <QTextCursor>
+#include <QtEndian>
 
 QColor ToQColor(TColor color) { return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
 
@@ -52,6 +55,36 @@ void TLabel::SetCaption(const QString& caption) {
 
 void TLabel::Loaded() {
     if (autoSize_) adjustSize();
+}
+
+namespace {
+
+// Whether a face of its own draws the font's weight: the weight class in the OS/2 table of the
+// face that draws it is at least that of a semi-bold face.
+bool OwnBoldFace(const QFont& font) {
+    const QByteArray os2 = QRawFont::fromFont(font).fontTable("OS/2");
+    return os2.size() < 6 || qFromBigEndian<quint16>(os2.constData() + 4) >= 600;
+}
+
+}  // namespace
+
+void TLabel::paintEvent(QPaintEvent* event) {
+    // Qt makes a bold of a regular face by growing its outlines, which thins the marks of a
+    // face whose contours turn both ways, as the breve of «й» in fonts-wine's Tahoma. Without
+    // a bold face of its own, a bold caption is the regular letters drawn twice, a pixel apart,
+    // as Windows simulates bold.
+    if (!font().bold() || OwnBoldFace(font())) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QFont regular = font();
+    regular.setBold(false);
+    QPainter painter(this);
+    painter.setFont(regular);
+    const int flags = int(QStyle::visualAlignment(layoutDirection(), alignment())) | (wordWrap() ? Qt::TextWordWrap : 0);
+    const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    for (int shift : {0, 1})
+        style()->drawItemText(&painter, room.translated(shift, 0), flags, palette(), isEnabled(), text(), foregroundRole());
 }
 
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {}
