@@ -1,6 +1,7 @@
 #include "platform/Controls.h"
 
 #include <QCoreApplication>
+#include <QGlyphRun>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -10,7 +11,9 @@
 #include <QStyleOptionFocusRect>
 #include <QStyleOptionMenuItem>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QtEndian>
+#include <QtMath>
 
 QColor ToQColor(TColor color) { return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
 
@@ -72,19 +75,43 @@ void TLabel::paintEvent(QPaintEvent* event) {
     // Qt makes a bold of a regular face by growing its outlines, which thins the marks of a
     // face whose contours turn both ways, as the breve of «й» in fonts-wine's Tahoma. Without
     // a bold face of its own, a bold caption is the regular letters drawn twice, a pixel apart,
-    // as Windows simulates bold.
+    // as Windows simulates bold, each where the bold font's layout puts it, so that the caption
+    // takes the room that the font's metrics give it.
     if (!font().bold() || OwnBoldFace(font())) {
         QLabel::paintEvent(event);
         return;
     }
     QFont regular = font();
     regular.setBold(false);
-    QPainter painter(this);
-    painter.setFont(regular);
-    const int flags = int(QStyle::visualAlignment(layoutDirection(), alignment())) | (wordWrap() ? Qt::TextWordWrap : 0);
+    const QRawFont face = QRawFont::fromFont(regular);
+    QString lines = text();
+    lines.replace('\n', QChar::LineSeparator);
+    QTextLayout layout(lines, font());
+    const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
+    QTextOption option(align & Qt::AlignHorizontal_Mask);
+    option.setWrapMode(wordWrap() ? QTextOption::WordWrap : QTextOption::ManualWrap);
+    layout.setTextOption(option);
     const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-    for (int shift : {0, 1})
-        style()->drawItemText(&painter, room.translated(shift, 0), flags, palette(), isEnabled(), text(), foregroundRole());
+    const qreal leading = QFontMetricsF(font()).leading();
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(room.width());
+        // On whole pixels, as Qt places the lines of a label.
+        height = qCeil(height + leading);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    const QRect box = QStyle::alignedRect(layoutDirection(), (align & Qt::AlignVertical_Mask) | Qt::AlignLeft,
+                                          QSize(room.width(), qCeil(height)), room);
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    for (QGlyphRun run : layout.glyphRuns()) {
+        // Letters that the face lacks come from another font, which keeps its own.
+        if (run.rawFont().familyName() == face.familyName()) run.setRawFont(face);
+        for (int shift : {0, 1}) painter.drawGlyphRun(box.topLeft() + QPointF(shift, 0), run);
+    }
 }
 
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {}
