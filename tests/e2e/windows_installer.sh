@@ -8,19 +8,12 @@ WINE=${1:?usage: $0 WINE SETUP_EXE SHOT_DIR}
 SETUP=${2:?}
 SHOTS=${3:?}
 . "$(dirname "$0")/lib.sh"
-: "${WINEPREFIX:?}"
-export WINEDEBUG=${WINEDEBUG:--all}
-WINDOW_DEADLINE=90
-PROGRAM_CLASS=problab.exe
+. "$(dirname "$0")/windows_packages.sh"
 
-folder="$WINEPREFIX/drive_c/Program Files/problab"
 shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Опыты по теории вероятности.lnk"
 
 "$WINE" "$SETUP" /S || fail "the installer failed: exit code $?"
-for file in problab.exe Руб.wmv Куб.wmv LICENSE.txt Qt6Core.dll platforms/qwindows.dll \
-    multimedia/windowsmediaplugin.dll uninstall.exe; do
-    [ -f "$folder/$file" ] || fail "not installed: $file"
-done
+check_installed "$folder" uninstall.exe
 [ -f "$shortcut" ] || fail "no Start-menu shortcut: $(ls "$(dirname "$shortcut")" 2>&1)"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\problab'
 size() {
@@ -35,16 +28,8 @@ folder_kb=$(du -sk --apparent-size "$folder" | cut -f1)
     fail "Programs and Features says $size KB, the folder holds $folder_kb KB"
 echo "Programs and Features: $size KB (the folder: $folder_kb KB)"
 
-# The shortcut, started from elsewhere, starts the program in its own folder.
-export PROBLAB_EXE='C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Опыты по теории вероятности.lnk'
-PROBLAB="$WORK/start-shortcut"
-printf '#!/bin/sh\nexec "%s" start /wait "%s"\n' "$WINE" "$PROBLAB_EXE" >"$PROBLAB"
-chmod +x "$PROBLAB"
-start_wm
-start_program "$WORK"
-W=$(wait_window "Опыты по теории вероятности")
-shot_settled "$W" installed
-close_main "the installed program"
+start_from_shortcut 'C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Опыты по теории вероятности.lnk' \
+    installed "the installed program"
 
 "$WINE" "$folder/uninstall.exe" /S || fail "the uninstaller failed: exit code $?"
 # The uninstaller runs on from a copy of itself in the temporary folder.

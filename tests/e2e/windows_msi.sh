@@ -12,12 +12,8 @@ WINE=${1:?usage: $0 WINE MSI SHOT_DIR}
 MSI=${2:?}
 SHOTS=${3:?}
 . "$(dirname "$0")/lib.sh"
-: "${WINEPREFIX:?}"
-export WINEDEBUG=${WINEDEBUG:--all}
-WINDOW_DEADLINE=90
-PROGRAM_CLASS=problab.exe
+. "$(dirname "$0")/windows_packages.sh"
 
-folder="$WINEPREFIX/drive_c/Program Files/problab"
 name="Опыты по теории вероятности.lnk"
 shortcuts=("$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$name"
     "$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/$name")
@@ -44,10 +40,7 @@ keys "$WORK/before.reg" >"$WORK/keys-before" || fail "could not read the registr
 cache_files >"$WORK/cache-before"
 
 "$WINE" msiexec /i "$msi" /qn || fail "msiexec /i failed: exit code $?"
-for file in problab.exe Руб.wmv Куб.wmv LICENSE.txt Qt6Core.dll platforms/qwindows.dll \
-    multimedia/windowsmediaplugin.dll; do
-    [ -f "$folder/$file" ] || fail "not installed: $file"
-done
+check_installed "$folder"
 shortcut=
 for candidate in "${shortcuts[@]}"; do [ -f "$candidate" ] && shortcut=$candidate; done
 [ -n "$shortcut" ] || fail "no Start-menu shortcut in ${shortcuts[*]}"
@@ -60,17 +53,7 @@ for value in '"DisplayName"="Опыты по теории вероятности
     [[ $entry == *"$value"* ]] || fail "Programs and Features lacks $value: $entry"
 done
 
-# The shortcut, started from elsewhere, starts the program in its own folder.
-PROBLAB_EXE=$(winepath -w "$shortcut" 2>/dev/null | tr -d '\r')
-export PROBLAB_EXE
-PROBLAB="$WORK/start-shortcut"
-printf '#!/bin/sh\nexec "%s" start /wait "%s"\n' "$WINE" "$PROBLAB_EXE" >"$PROBLAB"
-chmod +x "$PROBLAB"
-start_wm
-start_program "$WORK"
-W=$(wait_window "Опыты по теории вероятности")
-shot_settled "$W" msi-installed
-close_main "the program installed from the MSI"
+start_from_shortcut "$(winepath -w "$shortcut" 2>/dev/null | tr -d '\r')" msi-installed "the program installed from the MSI"
 
 "$WINE" msiexec /x "$msi" /qn || fail "msiexec /x failed: exit code $?"
 [ ! -e "$folder" ] || fail "the removal left: $(cd "$folder" && find . | head)"
