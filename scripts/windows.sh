@@ -262,8 +262,9 @@ msi_folder() {
         echo "<ComponentRef Id=\"c$msi_count\"/>" >>"$msi_dir/refs.wxi.part"
     done
 }
+# make_msi OUT [VERSION]: the package, of the build's version unless told.
 make_msi() {
-    local out=$1
+    local out=$1 msi_version=${2:-$version}
     msi_dir=$build/msi msi_count=0
     rm -rf "$msi_dir"
     mkdir -p "$msi_dir"
@@ -273,7 +274,7 @@ make_msi() {
     # wixl stores the tables' texts in the code page of libgsf's default Windows language and
     # marks the database as of no code page; the code page is then set to that of the texts,
     # so that every Windows reads the Russian names as Russian.
-    (cd "$build" && WINDOWS_LANGUAGE=ru wixl -a x64 -D Version="$version" -D Icon=msi/problab.ico -I "$msi_dir" \
+    (cd "$build" && WINDOWS_LANGUAGE=ru wixl -a x64 -D Version="$msi_version" -D Icon=msi/problab.ico -I "$msi_dir" \
         -o "$out" "$root/app/problab.wxs")
     printf '\r\n\r\n1251\t_ForceCodepage\r\n' >"$msi_dir/_ForceCodepage.idt"
     WINDOWS_LANGUAGE=ru msibuild "$out" -i "$msi_dir/_ForceCodepage.idt"
@@ -426,7 +427,14 @@ if [ "$status" -eq 0 ]; then
 fi
 # Windows: the MSI as a lab's admin deploys it, silently.
 if [ "$status" -eq 0 ]; then
-    wine_e2e "$root/tests/e2e/windows_msi.sh" "$(command -v wine)" "$msi" "$build/e2e-shots/windows_msi" || status=$?
+    # The same files as a later version, which is to replace this one.
+    later_version=${version%.*}.$((${version##*.} + 1))
+    later=$build/msi-later/problab-$later_version-x64.msi
+    rm -rf "$build/msi-later"
+    mkdir -p "$build/msi-later"
+    make_msi "$later" "$later_version"
+    wine_e2e "$root/tests/e2e/windows_msi.sh" "$(command -v wine)" "$msi" "$later" "$build/e2e-shots/windows_msi" ||
+        status=$?
 fi
 # Windows: both installers on a Windows too old for the program, in a prefix set to Windows 7.
 if [ "$status" -eq 0 ]; then
