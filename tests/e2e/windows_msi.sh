@@ -88,4 +88,3 @@ for code in "$product" "$later_product"; do
 done
 cached=$(cache_files | comm -13 "$WORK/cache-before" -)
 [ -z "$cached" ] || fail "the removal left in the installer's cache: $cached"
-echo "1 passed, 0 failed"

@@ -85,4 +85,3 @@ code=0
 "$WINE" msiexec /i "$msi" /qn || code=$?
 [ "$code" = 67 ] || fail "the refused silent MSI ended with exit code $code"
 nothing_installed "the refused silent MSI"
-echo "1 passed, 0 failed"
