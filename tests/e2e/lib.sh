@@ -26,16 +26,37 @@ fail() {
 # poll SECONDS COMMAND...: runs COMMAND until it succeeds or SECONDS have passed. A cold,
 # loaded machine can be slow at anything, so every wait is for a condition, with a deadline
 # far beyond what a quiet machine needs; COMMAND keeps what it saw last in SEEN for the
-# failure message.
+# failure message. Whatever is awaited, a helper the test stands on (the X server, the window
+# manager) that has ended fails it at once, with what the helper said.
 SEEN=
 poll() {
     local deadline=$(($(date +%s%N) + $1 * 1000000000))
     shift
     while :; do
         "$@" && return 0
+        helpers_ended && fail "$ENDED${SEEN:+ (last seen: $SEEN)}"
         [ "$(date +%s%N)" -lt "$deadline" ] || return 1
         sleep 0.1
     done
+}
+
+# alive PID: the process runs (one that has ended and is not yet reaped does not).
+alive() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    stat=${stat##*) }
+    [ "${stat%% *}" != Z ]
+}
+
+ENDED=
+helpers_ended() {
+    if [ -n "${PROBLAB_XSERVER_PID:-}" ] && ! alive "$PROBLAB_XSERVER_PID"; then
+        ENDED="the X server has ended: $(tail -c 1000 "${PROBLAB_XSERVER_LOG:-/dev/null}" 2>/dev/null)"
+    elif [ -n "$WM_PID" ] && ! alive "$WM_PID"; then
+        ENDED="openbox has ended: $(tail -c 1000 "$WORK/openbox.log")"
+    else
+        return 1
+    fi
 }
 
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
