@@ -7,6 +7,9 @@ PROBLAB=${1:?usage: $0 PROBLAB_BINARY VIDEO_DIR SHOT_DIR}
 VIDEOS=${2:?}
 SHOTS=${3:?}
 . "$(dirname "$0")/lib.sh"
+# The runs are seeded with the counter at 0 (the e2e tests' library fixes it): 5 heads in the
+# first experiment's 7 tosses, so both bars have a body, whatever chance would have given.
+export PROBLAB_COUNTER=0
 
 gtk3=$(find /usr/lib/*/qt6/plugins/platformthemes -name 'libqgtk3.so' 2>/dev/null | head -n 1)
 [ -n "$gtk3" ] || fail "Qt's GTK platform theme is not installed (qt6-gtk-platformtheme)"
