@@ -29,6 +29,7 @@ no_white() {
     [ "$white" -eq 0 ] || fail "$white white pixels in the chart of $(basename "$1")"
 }
 set_field() {
+    focus "$W"
     click "$W" 242 "$1"
     xdotool key ctrl+a
     xdotool type --delay 30 -- "$2"

@@ -3,6 +3,14 @@
 # tests/e2e/xserver.sh with DISPLAY set.
 set -euo pipefail
 
+# A script that sets ACCESSIBLE before it sources this file reads the program's windows as a
+# screen reader does (atspi, key_on): it runs again on a session bus of its own, which carries
+# the accessibility bus, and the program exports its windows there.
+if [ -n "${ACCESSIBLE:-}" ]; then
+    [ -n "${PROBLAB_SESSION_BUS:-}" ] || exec env PROBLAB_SESSION_BUS=1 dbus-run-session -- bash "$0" "$@"
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+fi
+
 # The script sets SHOTS (where screenshots go) and PROBLAB (the binary) before or after.
 : "${SHOTS:?}"
 mkdir -p "$SHOTS"
@@ -133,6 +141,21 @@ has_focus() { SEEN="focus on $(xdotool getwindowfocus 2>/dev/null)"; [ "$(xdotoo
 focus() {
     xdotool windowactivate --sync "$1"
     poll 20 has_focus "$1" || fail "window $1 did not get the keyboard focus: $SEEN"
+}
+
+atspi() { /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/atspi.py" "$@"; }
+
+focus_on() {
+    SEEN=$(atspi focused 2>&1 | paste -sd ' ' -)
+    [ "$SEEN" = "$1"$'\t'"$2" ]
+}
+
+# key_on ROLE NAME KEY: presses KEY once the program's active window has the keyboard focus on
+# the control of that role and name (as AT-SPI tells it; the script has set ACCESSIBLE). A key
+# pressed before then, while the window is still taking the focus, goes elsewhere or nowhere.
+key_on() {
+    poll 20 focus_on "$1" "$2" || fail "the keyboard focus did not come to the $1 \"$2\" within 20 s; it is on: ${SEEN:-nothing}"
+    xdotool key --clearmodifiers "$3"
 }
 
 # How many close requests (WM_DELETE_WINDOW) the program has read so far.
@@ -276,6 +299,7 @@ ran() {
 # waits until the red and the green bar are drawn and the video plays in the uncovered middle
 # of the panel: two screenshots in a row (kept as NAME-a, NAME-b) differ there.
 run_experiment() {
+    focus "$W"
     click "$W" 242 75
     xdotool key ctrl+a
     xdotool type --delay 30 "$1"
