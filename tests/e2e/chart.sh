@@ -98,4 +98,3 @@ share_of_full first "$run_red" 71
 share_of_full second "$run_green" 50
 
 close_main "the main window"
-echo "1 passed, 0 failed"

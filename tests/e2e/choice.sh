@@ -64,4 +64,3 @@ wait_window "О программе" >/dev/null
 [ -s "$WORK/exit" ] && fail "closing the About window ended the program"
 [ -n "$(xdotool search --onlyvisible --name '^Опыты по теории вероятности$')" ] || fail "the main window went away"
 close_main "the main window with the About window open"
-echo "1 passed, 0 failed"

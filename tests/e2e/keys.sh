@@ -95,4 +95,3 @@ poll 10 banner_changed || fail "the banner did not change after the keypad's Ent
 cp "$WORK/banner.png" "$SHOTS/after-keypad-choice.png"
 
 close_main "the main window"
-echo "1 passed, 0 failed"

@@ -83,4 +83,3 @@ for scale in 1.5 2; do
     frame "the result box's bottom edge" "$(crop 300 152 190 3)" "$(at 190)"
     close_main "the main window"
 done
-echo "1 passed, 0 failed"

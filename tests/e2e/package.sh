@@ -60,4 +60,3 @@ start_program "$WORK/elsewhere"
 W=$(wait_window "Опыты по теории вероятности")
 shot_settled "$W" installed-from-elsewhere
 close_main "the program started away from the videos"
-echo "1 passed, 0 failed"

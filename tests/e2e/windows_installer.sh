@@ -36,4 +36,3 @@ close_main "the installed program"
 # The uninstaller runs on from a copy of itself in the temporary folder.
 removed() { SEEN=$(ls -A "$folder" 2>/dev/null); [ ! -e "$folder" ] && [ ! -e "$shortcut" ]; }
 poll 60 removed || fail "the uninstaller left: $SEEN"
-echo "1 passed, 0 failed"

@@ -46,4 +46,3 @@ done
 xdotool windowactivate --sync "$B" key Return
 code=$(wait_exit)
 [ "$code" = 1 ] || fail "exit code $code after the start-up failure: $(tail -c 500 "$WORK/program.log")"
-echo "1 passed, 0 failed"
