@@ -318,11 +318,8 @@ mapfile -t -O 1 wine_dirs < <(mingw_runtime_dirs)
 WINEPATH=$(for d in "${wine_dirs[@]}"; do windows_path "$d"; done | paste -sd ';' -)
 export WINEPATH
 status=0
-# A failed test gets a second run: in a new prefix Wine's media layer has crashed once inside
-# GStreamer ("free(): invalid pointer") and once missed a video's end; neither came back in
-# the runs after. A test that fails twice fails the command.
-(cd "$build" && bash "$root/tests/e2e/xserver.sh" ctest --output-on-failure --repeat until-pass:2 \
-    -j "${PROBLAB_JOBS:-$(nproc)}") || status=$?
+(cd "$build" && bash "$root/tests/e2e/xserver.sh" ctest --output-on-failure -j "${PROBLAB_JOBS:-$(nproc)}") ||
+    status=$?
 # The packages as a teacher gets them, with nothing but their own DLLs: the zip unpacked
 # elsewhere, and the installer run, its shortcut started and the program uninstalled.
 # The settings are those of the Windows e2e tests in tests/CMakeLists.txt.
