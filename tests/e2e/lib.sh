@@ -165,25 +165,19 @@ close_requests() {
     grep -cx "${delete:-none}" "${PROBLAB_HOLD:-$WORK/no-hold}.messages" 2>/dev/null || true
 }
 
-# press_close WINDOW WHAT CONDITION...: Alt+F4 on WINDOW until CONDITION holds. On a loaded
-# machine the window manager now and then drops the keys (the focus has not quite moved);
-# the program's own note of the close requests it read tells that apart from a close the
-# program got and ignored, which fails at once.
+# press_close WINDOW WHAT CONDITION...: Alt+F4 on WINDOW, once it has the keyboard; CONDITION
+# must then hold. The program's own note of the close requests it read tells a close it got and
+# ignored from keys that never became one.
 press_close() {
-    local window=$1 what=$2 before try
+    local window=$1 what=$2 before
     shift 2
-    for try in 1 2 3; do
-        before=$(close_requests)
-        focus "$window"
-        xdotool key --clearmodifiers alt+F4
-        poll 10 "$@" && return 0
-        if [ "$(close_requests)" -gt "$before" ]; then
-            poll 20 "$@" && return 0
-            fail "the program got the close request for $what and did not act on it; visible: $(visible_titles); program: $(tail -c 500 "$WORK/program.log")"
-        fi
-        echo "note: Alt+F4 on $what reached the program as no close request (try $try)" >&2
-    done
-    fail "three Alt+F4 on $what never reached the program; active: $(xdotool getactivewindow 2>/dev/null), window $window; openbox: $(tail -c 300 "$WORK/openbox.log")"
+    before=$(close_requests)
+    focus "$window"
+    xdotool key --clearmodifiers alt+F4
+    poll 20 "$@" && return 0
+    [ "$(close_requests)" -gt "$before" ] &&
+        fail "the program got the close request for $what and did not act on it; visible: $(visible_titles); program: $(tail -c 500 "$WORK/program.log")"
+    fail "Alt+F4 on $what changed nothing within 20 s and the program noted no close request; active: $(xdotool getactivewindow 2>/dev/null), focus: $(xdotool getwindowfocus 2>/dev/null), window $window; openbox: $(tail -c 300 "$WORK/openbox.log")"
 }
 
 # close_main WHAT: closes the main window W with Alt+F4; the program must end with exit code 0.
