@@ -75,7 +75,8 @@ xdotool key --clearmodifiers F10
 expect_lit first "F10 did not highlight the first title"
 xdotool key Down
 wait_popup
-xdotool key Down Return
+menu_key Down submenu-first-lit
+xdotool key Return
 D=$(wait_window "Выберите сторону кубика")
 shot_settled "$W" before-keypad-choice
 # The focus starts on "1"; three Tabs reach "4", which the keypad's Enter presses.

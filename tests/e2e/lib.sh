@@ -195,14 +195,30 @@ close_window() {
 
 # A drop-down menu is an override-redirect window of the program's own class (under Wine,
 # the class is the .exe's file name).
+# The open one is POPUP.
+POPUP=
 popup_open() {
     local id
     for id in $(xdotool search --onlyvisible --class "^${PROGRAM_CLASS:-problab}\$" 2>/dev/null); do
-        xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' && return 0
+        xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' && POPUP=$id && return 0
     done
     return 1
 }
 wait_popup() { poll 10 popup_open || fail "no drop-down menu opened within 10 s"; }
+
+# menu_key KEY NAME: presses KEY (Up, Down) in the open drop-down menu once the menu has painted
+# and waits until another entry is highlighted, so that the next key starts from the entry it
+# expects. The menu as it was before the key is kept as NAME.
+menu_moved() {
+    import -window "$POPUP" "$WORK/menu-now.png" 2>/dev/null || return 1
+    SEEN="$(pixel_difference "$SHOTS/$1.png" "$WORK/menu-now.png") pixels changed"
+    [ "${SEEN%% *}" -gt 0 ]
+}
+menu_key() {
+    shot_settled "$POPUP" "$2"
+    xdotool key "$1"
+    poll 10 menu_moved "$2" || fail "$1 in the open menu highlighted no other entry ($SEEN)"
+}
 
 # settled WINDOW NAME: a screenshot in which the window has painted itself (more than a few
 # colours) and which is the same as the one before it.
