@@ -108,11 +108,19 @@ find_window() {
     return 1
 }
 
+# A window awaited from a program that has ended will never come: that fails at once.
+window_of_running_program() {
+    find_window "$1" && return 0
+    program_ended &&
+        fail "the program ended with exit code $(cat "$WORK/exit") before a window titled '$1' appeared; visible: $SEEN; program: $(tail -c 500 "$WORK/program.log")"
+    return 1
+}
+
 # wait_window TITLE: prints the id of the visible window with exactly that title.
 # A program that starts slowly (the Windows build under Wine) sets WINDOW_DEADLINE longer.
 wait_window() {
     local seconds=${WINDOW_DEADLINE:-20}
-    poll "$seconds" find_window "$1" ||
+    poll "$seconds" window_of_running_program "$1" ||
         fail "no window titled '$1' within $seconds s; visible: $SEEN; program: $(tail -c 500 "$WORK/program.log")"
     echo "$FOUND"
 }
