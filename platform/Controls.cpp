@@ -9,6 +9,8 @@
 #include <QStyleOptionMenuItem>
 #include <QTextCursor>
 
+#include "platform/Accessible.h"
+
 QColor ToQColor(TColor color) { return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
 
 QColor NamedColor(const QString& name, const QPalette& palette) {
@@ -54,7 +56,7 @@ void TLabel::Loaded() {
     if (autoSize_) adjustSize();
 }
 
-TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {}
+TEdit::TEdit(QWidget* parent) : QLineEdit(parent) { InstallAccessibleInterfaces(); }
 
 void TMemoLines::Clear() { memo_->clear(); }
 

@@ -50,12 +50,15 @@ private:
     bool autoSize_ = true;
 };
 
+// An edit field; screen readers read its text through TEditAccessible.
 class TEdit : public QLineEdit, public TComponent {
     Q_OBJECT
 public:
     explicit TEdit(QWidget* parent = nullptr);
     QString Text() const { return text(); }
     void SetText(const QString& value) { setText(value); }
+    // Where the caret is drawn, in the field's coordinates.
+    QRect CaretRect() const { return cursorRect(); }
 };
 
 class TMemo;

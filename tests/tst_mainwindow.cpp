@@ -388,6 +388,60 @@ private slots:
         QCOMPARE(chart->text(QAccessible::Description), Utf8("Столбик 1, «%1%»: %1 из 100. Столбик 2, «%2%»: %2 из 100.").arg(p1, p2));
     }
 
+    // A screen reader reads an edit field's whole text as one run without attributes, and its
+    // characters where they are drawn.
+    void editFieldsGiveScreenReadersTheirWholeText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("7") << "7";
+        QTest::newRow("10000") << "10000";
+        QTest::newRow("empty") << "";
+    }
+    void editFieldsGiveScreenReadersTheirWholeText() {
+        QFETCH(QString, text);
+        ProgramFixture program;
+        program.Start();
+        TEdit* edit = Form1->Edit3;
+        edit->SetText(text);
+        QAccessibleInterface* field = QAccessible::queryAccessibleInterface(edit);
+        QCOMPARE(field->role(), QAccessible::EditableText);
+        QVERIFY(field->state().editable);
+        QCOMPARE(field->text(QAccessible::Value), text);
+        QCOMPARE(field->text(QAccessible::Name), Form1->Label3->Caption());
+        QAccessibleTextInterface* t = field->textInterface();
+        QVERIFY(t != nullptr);
+        QCOMPARE(t->characterCount(), int(text.size()));
+        QCOMPARE(t->text(0, -1), text);
+        int start = -3, end = -3;
+        for (int offset = 0; offset <= text.size(); ++offset) {
+            QCOMPARE(t->attributes(offset, &start, &end), QString());
+            QCOMPARE(start, 0);
+            QCOMPARE(end, int(text.size()));
+        }
+        t->attributes(int(text.size()) + 1, &start, &end);
+        QCOMPARE(start, -1);
+        QCOMPARE(end, -1);
+        QCOMPARE(t->textAtOffset(-2, QAccessible::LineBoundary, &start, &end), text);
+        const QRect fieldRect(edit->mapToGlobal(QPoint(0, 0)), edit->size());
+        int left = fieldRect.left();
+        for (int offset = 0; offset < text.size(); ++offset) {
+            const QRect character = t->characterRect(offset);
+            QVERIFY2(fieldRect.contains(character), qPrintable(QString("character %1").arg(offset)));
+            QVERIFY(character.left() >= left);
+            left = character.right();
+            QCOMPARE(t->offsetAtPoint(character.center() - QPoint(character.width() / 4, 0)), offset);
+        }
+        QCOMPARE(t->characterRect(int(text.size())), QRect());
+        // The reader can select and edit as the student would.
+        field->editableTextInterface()->insertText(0, "3");
+        QCOMPARE(edit->Text(), "3" + text);
+        t->setSelection(0, 0, 1);
+        QCOMPARE(edit->selectedText(), QString("3"));
+        t->selection(0, &start, &end);
+        QCOMPARE(QPair(start, end), QPair(0, 1));
+        field->editableTextInterface()->deleteText(0, 1);
+        QCOMPARE(edit->Text(), text);
+    }
+
     // The two empty button groups stay tab stops, so a keyboard user must see where the focus is.
     void buttonGroupsShowTheFocus() {
         ProgramFixture program;
