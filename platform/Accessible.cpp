@@ -7,9 +7,16 @@
 
 namespace {
 
+// A notification: Orca speaks one when it appears, wherever the focus is.
+class TAnnouncementAccessible : public QAccessibleWidget {
+public:
+    explicit TAnnouncementAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Notification) {}
+};
+
 QAccessibleInterface* ControlAccessible(const QString& className, QObject* object) {
     if (object == nullptr || !object->isWidgetType()) return nullptr;
     if (className == QLatin1String("TEdit")) return new TEditAccessible(static_cast<TEdit*>(object));
+    if (className == QLatin1String("TAnnouncement")) return new TAnnouncementAccessible(static_cast<QWidget*>(object));
     return nullptr;
 }
 

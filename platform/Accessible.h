@@ -1,12 +1,13 @@
 // What screen readers are told about the controls where Qt's own accessible interfaces fall
-// short: the text of an edit field.
+// short: the text of an edit field, and the notifications a window speaks without the focus
+// moving.
 #pragma once
 
 #include <QAccessibleWidget>
 
 class TEdit;
 
-// Makes Qt ask our interface for TEdit; done once, by its constructor.
+// Makes Qt ask our interfaces for TEdit and TAnnouncement; done once, by their constructors.
 void InstallAccessibleInterfaces();
 
 // An edit field's text for screen readers. Qt 6.4's own interface gives every offset a text

@@ -10,6 +10,7 @@
 #include <QTextCursor>
 
 #include "platform/Accessible.h"
+#include "platform/Forms.h"
 
 QColor ToQColor(TColor color) { return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
 
@@ -56,15 +57,30 @@ void TLabel::Loaded() {
     if (autoSize_) adjustSize();
 }
 
+namespace {
+
+void AnnounceIn(QWidget* control, const QString& text) {
+    if (auto* form = qobject_cast<TForm*>(control->window())) form->Announce(text);
+}
+
+}  // namespace
+
+void TLabel::Announce() { AnnounceIn(this, Caption().split('\n', Qt::SkipEmptyParts).join(' ')); }
+
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent) { InstallAccessibleInterfaces(); }
 
 void TMemoLines::Clear() { memo_->clear(); }
 
 void TMemoLines::Add(const QString& line) {
+    QTextCursor caret = memo_->textCursor();
+    const int at = caret.position();
     QTextCursor cursor(memo_->document());
     cursor.movePosition(QTextCursor::End);
     const QString text = memo_->toPlainText();
     cursor.insertText((text.isEmpty() || text.endsWith('\n') ? QString() : QString("\n")) + line + "\n");
+    // Text inserted at the caret would carry it along to the end.
+    caret.setPosition(at);
+    memo_->setTextCursor(caret);
 }
 
 QStringList TMemoLines::Strings() const {
@@ -79,6 +95,13 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
     // The box fills its background itself, inside its frame, and the text area stays clear: at
     // a fractional scale the text area's own fill rounded over the frame's right and bottom line.
     viewport()->setAutoFillBackground(false);
+}
+
+void TMemo::Announce() {
+    QStringList sentences = Lines()->Strings();
+    for (QString& line : sentences)
+        if (!line.isEmpty() && !QString(".!?").contains(line.back())) line += '.';
+    AnnounceIn(this, sentences.join(' '));
 }
 
 bool TMemo::event(QEvent* event) {
@@ -151,6 +174,21 @@ void TButtonGroup::paintEvent(QPaintEvent*) {
     focus.rect = rect().adjusted(1, 1, -1, -1);
     focus.backgroundColor = palette().color(QPalette::Window);
     style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+}
+
+TAnnouncement::TAnnouncement(QWidget* parent) : QWidget(parent) {
+    InstallAccessibleInterfaces();
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setGeometry(0, 0, 0, 0);
+    hide();
+}
+
+void TAnnouncement::Say(const QString& text) {
+    // A notification is read when it appears, so each text is a new appearance.
+    hide();
+    setAccessibleName(text);
+    show();
 }
 
 TMainMenu::TMainMenu(QWidget* parent) : QMenuBar(parent) {

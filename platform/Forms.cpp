@@ -172,6 +172,26 @@ void TForm::SetVisible(bool visible) {
 
 void TForm::Repaint() { repaint(); }
 
+void TForm::Announce(const QString& text) {
+    announcement_ = text;
+    // Queued: the screen reader hears the window's other changes, and a focus that comes with
+    // its activation, first.
+    if (isActiveWindow()) QMetaObject::invokeMethod(this, &TForm::SayAnnouncement, Qt::QueuedConnection);
+}
+
+void TForm::SayAnnouncement() {
+    if (announcement_.isEmpty() || !isActiveWindow()) return;
+    if (announcer_ == nullptr) announcer_ = new TAnnouncement(centralWidget() != nullptr ? centralWidget() : this);
+    announcer_->Say(announcement_);
+    announcement_.clear();
+}
+
+bool TForm::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate && !announcement_.isEmpty())
+        QMetaObject::invokeMethod(this, &TForm::SayAnnouncement, Qt::QueuedConnection);
+    return QMainWindow::event(event);
+}
+
 int TForm::ClientWidth() const { return centralWidget() ? centralWidget()->width() : width(); }
 int TForm::ClientHeight() const { return centralWidget() ? centralWidget()->height() : height(); }
 

@@ -36,6 +36,24 @@ void VerifyZeroBars(TBarSeries* s) {
     QCOMPARE(s->Color(1), 65025u);
 }
 
+// The notifications a screen reader is given, as it would speak them: each appearance of one,
+// in order, by its name. (A notification's appearance is what reaches the reader; the offscreen
+// platform has no reader to send it to, so the widget's own show is what is noted.)
+class Announcements : public QObject {
+public:
+    Announcements() { qApp->installEventFilter(this); }
+    QStringList said;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            QAccessibleInterface* object = QAccessible::queryAccessibleInterface(watched);
+            if (object != nullptr && object->role() == QAccessible::Notification) said << object->text(QAccessible::Name);
+        }
+        return false;
+    }
+};
+
 }  // namespace
 
 class TestMainWindow : public QObject {
@@ -440,6 +458,90 @@ private slots:
         QCOMPARE(QPair(start, end), QPair(0, 1));
         field->editableTextInterface()->deleteText(0, 1);
         QCOMPARE(edit->Text(), text);
+    }
+
+    // After a run the screen reader reads both result lines out wherever the focus is, once a
+    // run, even when the results are the same as the run before's; a failed run says nothing
+    // but its box. The result box, tabbed into, starts at its first line.
+    void resultsAreAnnouncedAfterEachRun() {
+        ProgramFixture program;
+        program.Start();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        Announcements announcements;
+        // A coin never shows a 3, so both runs give 0%.
+        Form1->Edit4->SetText("3");
+        const QString zero = kLine1 + "0%. " + kLine2 + "0%.";
+        Click(Form1->Button1);
+        QTRY_COMPARE(announcements.said, QStringList{zero});
+        QCOMPARE(Form1->Memo1->textCursor().position(), 0);
+        QAccessibleTextInterface* memo = QAccessible::queryAccessibleInterface(Form1->Memo1)->textInterface();
+        int start = 0, end = 0;
+        QCOMPARE(memo->textAtOffset(memo->cursorPosition(), QAccessible::LineBoundary, &start, &end).trimmed(),
+                 kLine1 + "0%");
+        Click(Form1->Button1);
+        QTRY_COMPARE(announcements.said, QStringList({zero, zero}));
+        Form1->Edit4->SetText("1");
+        Click(Form1->Button1);
+        QTRY_COMPARE(announcements.said.size(), 3);
+        const QStringList lines = Form1->Memo1->Lines()->Strings();
+        QCOMPARE(announcements.said.last(), lines[0] + ". " + lines[1] + ".");
+        Form1->Edit2->SetText("x");
+        Click(Form1->Button1);
+        QCOMPARE(program.boxes.size(), size_t(1));
+        QCoreApplication::processEvents();
+        QCOMPARE(announcements.said.size(), 3);
+    }
+
+    // A line the program adds leaves the caret where it was, even where the line goes in.
+    void addedLinesLeaveTheCaret() {
+        ProgramFixture program;
+        program.Start();
+        TMemo* memo = Form1->Memo1;
+        memo->Clear();
+        memo->Lines()->Add("first line");
+        QCOMPARE(memo->textCursor().position(), 0);
+        memo->moveCursor(QTextCursor::End);
+        const int end = memo->textCursor().position();
+        memo->Lines()->Add("second line");
+        QCOMPARE(memo->textCursor().position(), end);
+        QCOMPARE(memo->Lines()->Strings(), QStringList({"first line", "second line"}));
+    }
+
+    // A choice in a dialog gives the new banner, its two lines as one sentence, once the main
+    // window is active again, and only once.
+    void dialogChoiceAnnouncesTheBanner_data() {
+        QTest::addColumn<bool>("die");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("heads") << false << 1 << Utf8("Опыт с монетой выбрасываем орел");
+        QTest::newRow("tails") << false << 2 << Utf8("Опыт с монетой выбрасываем решку");
+        QTest::newRow("5") << true << 5 << Utf8("Опыт с кубиком выбрасываем число 5");
+    }
+    void dialogChoiceAnnouncesTheBanner() {
+        QFETCH(bool, die);
+        QFETCH(int, button);
+        QFETCH(QString, said);
+        ProgramFixture program;
+        program.Start();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        Announcements announcements;
+        (die ? Form1->N3 : Form1->N2)->trigger();
+        TForm* dialog = die ? static_cast<TForm*>(Form3) : static_cast<TForm*>(Form2);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        Click(dialog->findChild<TBitBtn*>(QString("BitBtn%1").arg(button)));
+        QVERIFY(!dialog->isVisible());
+        // Said to the main window, not to the closing dialog.
+        QCoreApplication::processEvents();
+        QVERIFY(announcements.said.isEmpty() || Form1->isActiveWindow());
+        Form1->activateWindow();
+        QTRY_COMPARE(announcements.said, QStringList{said});
+        Form4->SetVisible(true);
+        QVERIFY(QTest::qWaitForWindowActive(Form4));
+        Form4->Close();
+        Form1->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        QCoreApplication::processEvents();
+        QCOMPARE(announcements.said, QStringList{said});
     }
 
     // The two empty button groups stay tab stops, so a keyboard user must see where the focus is.
