@@ -8,12 +8,33 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/Controls.h"
 
 TApplication* Application = nullptr;
 
 namespace {
+
+// Qt ends a program that it cannot show on any screen with an abort and advice to reinstall it.
+// Without a graphical session (a text console, a remote shell) that advice is wrong: the program
+// says what it needs and ends like any other start that fails.
+const char kNoGraphicalSession[] =
+    "problab: программе нужен графический сеанс (X11 или Wayland), а открыть его не удалось;\n"
+    "problab: запустите её с рабочего стола или укажите экран в DISPLAY или WAYLAND_DISPLAY.\n"
+    "problab: the program needs a graphical session (X11 or Wayland) and could not open one;\n"
+    "problab: start it from the desktop, or name a display in DISPLAY or WAYLAND_DISPLAY.\n";
+
+QtMessageHandler qtMessageHandler = nullptr;
+
+void ExitWithoutGraphicalSession(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg && text.contains("no Qt platform plugin could be initialized")) {
+        std::fputs(kNoGraphicalSession, stderr);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    qtMessageHandler(type, context, text);
+}
 
 // Debian's fonts-wine puts a Tahoma that matches the designed metrics outside fontconfig's
 // folders; without it the windows fall back to the system's sans font. Windows has Tahoma.
@@ -32,7 +53,11 @@ TApplication::TApplication(int& argc, char** argv) {
     // Windows has one backend, Media Foundation.
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "gstreamer");
 #endif
-    if (QCoreApplication::instance() == nullptr) app_ = std::make_unique<QApplication>(argc, argv);
+    if (QCoreApplication::instance() == nullptr) {
+        qtMessageHandler = qInstallMessageHandler(ExitWithoutGraphicalSession);
+        app_ = std::make_unique<QApplication>(argc, argv);
+        qInstallMessageHandler(qtMessageHandler);
+    }
     Application = this;
     title_ = TitleFromFileName(QCoreApplication::applicationFilePath());
     RegisterTahoma();
