@@ -2,8 +2,9 @@
 # A blind student's lab, as the screen reader speaks it: Debian's Orca reads the program in a
 # Russian session, speaking through speech-dispatcher and espeak-ng, and the keyboard does
 # everything: Tab through the main window, Enter on "Начать опыт", F10 and the menu, the die
-# dialog, About. After each step the test waits for what Orca must say, as espeak-ng was asked
-# to speak it (the output module's log), and fails at once when a helper of the session dies.
+# dialog, About, and a run that fails. After each step the test waits for what Orca must say, as
+# espeak-ng was asked to speak it (the output module's log), and fails at once when a helper of
+# the session dies.
 PROBLAB=${1:?usage: $0 PROBLAB_BINARY VIDEO_DIR SHOT_DIR}
 VIDEOS=${2:?}
 SHOTS=${3:?}
@@ -180,6 +181,11 @@ steps=(
     "Return~О программе рамка\. Текст о программе только для чтения текст\. Программа предназначенна для выполнения лабораторных работ по~About opens on its text"
     "KP_Add~Программа предназначенна .*ТРАМБИЛО.*Программирование: команда problab~Orca's say-all reads the whole text"
     "!close_about~Опыты по теории вероятности рамка\.~About closes, the main window again"
+    "shift+Tab~Количество попыток во-втором опыте текст\. 10000 выделен\.~back to the second field"
+    "0~(^| )0( |$)~a zero in place of its number"
+    "Tab~Начать опыт нажимаемая кнопка\.~to the button"
+    "Return~тревога problab\. Invalid floating point operation\.~a run that fails: the error box reads its title and message"
+    "Return~Опыты по теории вероятности рамка\.~OK closes the box, the main window again"
 )
 P1= P2=
 n=0
