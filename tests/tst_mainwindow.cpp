@@ -645,22 +645,27 @@ private slots:
         // A coin never shows a 3, so both runs give 0%.
         Form1->Edit4->SetText("3");
         const QString zero = kLine1 + "0%. " + kLine2 + "0%.";
-        Click(Form1->Button1);
+        // A run that failed announces nothing: its box says why.
+        const auto run = [&] {
+            Click(Form1->Button1);
+            return program.boxes.empty() ? QString() : program.boxes.back().Text;
+        };
+        QCOMPARE(run(), QString());
         QTRY_COMPARE(announcements.said, QStringList{zero});
         QCOMPARE(Form1->Memo1->textCursor().position(), 0);
         QAccessibleTextInterface* memo = QAccessible::queryAccessibleInterface(Form1->Memo1)->textInterface();
         int start = 0, end = 0;
         QCOMPARE(memo->textAtOffset(memo->cursorPosition(), QAccessible::LineBoundary, &start, &end).trimmed(),
                  kLine1 + "0%");
-        Click(Form1->Button1);
+        QCOMPARE(run(), QString());
         QTRY_COMPARE(announcements.said, QStringList({zero, zero}));
         Form1->Edit4->SetText("1");
-        Click(Form1->Button1);
+        QCOMPARE(run(), QString());
         QTRY_COMPARE(announcements.said.size(), 3);
         const QStringList lines = Form1->Memo1->Lines()->Strings();
         QCOMPARE(announcements.said.last(), lines[0] + ". " + lines[1] + ".");
         Form1->Edit2->SetText("x");
-        Click(Form1->Button1);
+        QCOMPARE(run(), Utf8("'x' is not a valid integer value."));
         QCOMPARE(program.boxes.size(), size_t(1));
         QCoreApplication::processEvents();
         QCOMPARE(announcements.said.size(), 3);
