@@ -61,7 +61,8 @@ stop_session() {
     if [ -n "$ORCA_PID" ] && kill -TERM "$ORCA_PID" 2>/dev/null; then
         poll 10 gone "$ORCA_PID" || kill -KILL "$ORCA_PID" 2>/dev/null
     fi
-    [ -f "$WORK/orca.log" ] && grep 'SPEECH OUTPUT' "$WORK/orca.log" >"$SHOTS/orca-speech-output.txt"
+    # grep -a: a stray byte in the log would make grep call it a binary file and print no line.
+    [ -f "$WORK/orca.log" ] && grep -a 'SPEECH OUTPUT' "$WORK/orca.log" >"$SHOTS/orca-speech-output.txt"
     [ -f "$WORK/speech/log/espeak-ng.log" ] && spoken >"$SHOTS/spoken.txt"
     local pid
     for pid in "${HELPER_PIDS[@]}"; do
