@@ -50,15 +50,21 @@ helpers_alive() {
 
 spoken() { /usr/bin/python3 "$here/spoken.py" "$WORK/speech/log/espeak-ng.log"; }
 
-ORCA_PID=
+ORCA_PID= ORCA_TOLD=
 gone() { ! kill -0 "$1" 2>/dev/null; }
+# Orca says goodbye and ends on a signal, but its handler runs only when an event from the
+# desktop reaches it, so it is told before the program ends: the program's end is such an event.
+stop_orca() {
+    [ -n "$ORCA_PID" ] && [ -z "$ORCA_TOLD" ] && kill -TERM "$ORCA_PID" 2>/dev/null && ORCA_TOLD=1
+    return 0
+}
 stop_session() {
+    stop_orca
     if [ -n "$PROGRAM_PID" ] && ! program_ended; then
         pkill -P "$PROGRAM_PID" 2>/dev/null
         poll 20 program_ended || true
     fi
-    # Orca writes out its own log of what it spoke when it ends.
-    if [ -n "$ORCA_PID" ] && kill -TERM "$ORCA_PID" 2>/dev/null; then
+    if [ -n "$ORCA_PID" ]; then
         poll 10 gone "$ORCA_PID" || kill -KILL "$ORCA_PID" 2>/dev/null
     fi
     # grep -a: a stray byte in the log would make grep call it a binary file and print no line.
@@ -215,5 +221,6 @@ banner=$(count "уведомление Опыт с кубиком выбрасы
 runs=$(count "уведомление Вер\. вып\.")
 [ "$runs" = 2 ] || fail "two runs gave $runs result announcements: $(spoken | paste -sd '/' -)"
 shot "$W" end
+stop_orca
 close_main "the main window"
 echo "${#steps[@]} steps heard, each announcement once"
