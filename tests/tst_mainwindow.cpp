@@ -645,23 +645,28 @@ private slots:
         // A coin never shows a 3, so both runs give 0%.
         Form1->Edit4->SetText("3");
         const QString zero = kLine1 + "0%. " + kLine2 + "0%.";
-        // A run that failed announces nothing: its box says why.
+        // A run that failed announces nothing: its box says why. An announcement waits for its
+        // window to be active.
         const auto run = [&] {
             Click(Form1->Button1);
             return program.boxes.empty() ? QString() : program.boxes.back().Text;
         };
+        const auto seen = [&] {
+            return QString("said: %1; the main window is %2active")
+                .arg(announcements.said.join(" | "), Form1->isActiveWindow() ? "" : "not ");
+        };
         QCOMPARE(run(), QString());
-        QTRY_COMPARE(announcements.said, QStringList{zero});
+        QTRY_VERIFY2(announcements.said == QStringList{zero}, qPrintable(seen()));
         QCOMPARE(Form1->Memo1->textCursor().position(), 0);
         QAccessibleTextInterface* memo = QAccessible::queryAccessibleInterface(Form1->Memo1)->textInterface();
         int start = 0, end = 0;
         QCOMPARE(memo->textAtOffset(memo->cursorPosition(), QAccessible::LineBoundary, &start, &end).trimmed(),
                  kLine1 + "0%");
         QCOMPARE(run(), QString());
-        QTRY_COMPARE(announcements.said, QStringList({zero, zero}));
+        QTRY_VERIFY2(announcements.said == QStringList({zero, zero}), qPrintable(seen()));
         Form1->Edit4->SetText("1");
         QCOMPARE(run(), QString());
-        QTRY_COMPARE(announcements.said.size(), 3);
+        QTRY_VERIFY2(announcements.said.size() == 3, qPrintable(seen()));
         const QStringList lines = Form1->Memo1->Lines()->Strings();
         QCOMPARE(announcements.said.last(), lines[0] + ". " + lines[1] + ".");
         Form1->Edit2->SetText("x");
