@@ -2,9 +2,9 @@
 # A blind student's lab, as the screen reader speaks it: Debian's Orca reads the program in a
 # Russian session, speaking through speech-dispatcher and espeak-ng, and the keyboard does
 # everything: Tab through the main window, Enter on "Начать опыт", F10 and the menu, the die
-# dialog, About, and a run that fails. After each step the test waits for what Orca must say, as
-# espeak-ng was asked to speak it (the output module's log), and fails at once when a helper of
-# the session dies.
+# and coin dialogs, About, and a run that fails. After each step the test waits for what Orca
+# must say, as espeak-ng was asked to speak it (the output module's log), and fails at once when
+# a helper of the session dies.
 PROBLAB=${1:?usage: $0 PROBLAB_BINARY VIDEO_DIR SHOT_DIR}
 VIDEOS=${2:?}
 SHOTS=${3:?}
@@ -184,6 +184,11 @@ steps=(
     "space~Опыты по теории вероятности рамка\. .*уведомление Опыт с кубиком выбрасываем число 5\.~the choice: back in the main window, the new banner as one sentence"
     "Tab Tab~Начать опыт нажимаемая кнопка\.~to the button again"
     "Return~$results~a die run: both results"
+    "F10~Выбор типа опыта\.~the menu bar again"
+    "Down~Бросание монеты\.~the coin"
+    "Return~Выберите орел или решку рамка\. Орел нажимаемая кнопка\.~the coin dialog, on heads"
+    "Tab~Решка нажимаемая кнопка\.~tails"
+    "space~Опыты по теории вероятности рамка\. .*уведомление Опыт с монетой выбрасываем решку\.~the choice: the coin banner as one sentence"
     "F10 Right~О программе\.~the About command"
     "Return~О программе рамка\. Текст о программе только для чтения текст\. Программа предназначенна для выполнения лабораторных работ по~About opens on its text"
     "KP_Add~Программа предназначенна .*ТРАМБИЛО.*Программирование: команда problab~Orca's say-all reads the whole text"
@@ -214,10 +219,12 @@ for step in "${steps[@]}"; do
     echo "step $n, $what: heard $(spoken | tail -n +$((from + 1)) | paste -sd '/' -)"
 done
 
-# Each announcement once: the banner after its choice, and the results after each run.
+# Each announcement once: each banner after its choice, and the results after each run.
 count() { spoken | grep -c -- "$1" || true; }
-banner=$(count "уведомление Опыт с кубиком выбрасываем число 5")
-[ "$banner" = 1 ] || fail "the new banner was spoken $banner times: $(spoken | paste -sd '/' -)"
+for banner in "Опыт с кубиком выбрасываем число 5" "Опыт с монетой выбрасываем решку"; do
+    times=$(count "уведомление $banner")
+    [ "$times" = 1 ] || fail "the banner \"$banner\" was spoken $times times: $(spoken | paste -sd '/' -)"
+done
 runs=$(count "уведомление Вер\. вып\.")
 [ "$runs" = 2 ] || fail "two runs gave $runs result announcements: $(spoken | paste -sd '/' -)"
 shot "$W" end
