@@ -51,7 +51,7 @@ helpers_alive() {
 spoken() { /usr/bin/python3 "$here/spoken.py" "$WORK/speech/log/espeak-ng.log"; }
 
 ORCA_PID= ORCA_TOLD=
-gone() { ! kill -0 "$1" 2>/dev/null; }
+gone() { ! alive "$1"; }
 # Orca says goodbye and ends on a signal, but its handler runs only when an event from the
 # desktop reaches it, so it is told before the program ends: the program's end is such an event.
 stop_orca() {
@@ -70,6 +70,9 @@ stop_session() {
     # grep -a: a stray byte in the log would make grep call it a binary file and print no line.
     [ -f "$WORK/orca.log" ] && grep -a 'SPEECH OUTPUT' "$WORK/orca.log" >"$SHOTS/orca-speech-output.txt"
     [ -f "$WORK/speech/log/espeak-ng.log" ] && spoken >"$SHOTS/spoken.txt"
+    # The walk is over and openbox is ended below with the other helpers: its end is no longer
+    # a failure of the test that poll must report.
+    WM_PID=
     local pid
     for pid in "${HELPER_PIDS[@]}"; do
         kill "$pid" 2>/dev/null && { poll 20 gone "$pid" || kill -KILL "$pid" 2>/dev/null; }
