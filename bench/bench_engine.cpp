@@ -3,7 +3,6 @@
 // program's loop, and the cost of a default run's counting.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -13,6 +12,7 @@
 
 #include "engine/Count.h"
 #include "engine/Engine.h"
+#include "tests/BusyLoops.h"
 
 namespace {
 
@@ -26,25 +26,6 @@ constexpr std::int64_t kBusyCounts[] = {1000000, 100000000, 2147483647};
 
 int Cores() { return static_cast<int>(std::thread::hardware_concurrency()); }
 
-// One loop a core that only keeps it busy, as other programs on a loaded machine do.
-class BusyLoops {
-public:
-    BusyLoops() {
-        for (int i = 0; i < Cores(); ++i)
-            loops_.emplace_back([this] {
-                while (!stop_.load(std::memory_order_relaxed)) {
-                }
-            });
-    }
-    ~BusyLoops() {
-        stop_.store(true);
-        for (auto& loop : loops_) loop.join();
-    }
-
-private:
-    std::atomic<bool> stop_{false};
-    std::vector<std::thread> loops_;
-};
 
 void Count(benchmark::State& state, const CountFn& count, int n, bool busy) {
     const auto trials = static_cast<std::int32_t>(state.range(0));

@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +29,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/BusyLoops.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -308,25 +309,6 @@ void Print(const char* name, const std::vector<Sample>& samples) {
                 Median(results), *rmin, *rmax, Median(frames), *fmin, *fmax, samples.size(), Median(polls));
 }
 
-// One busy loop a core, as other programs on a loaded machine run, while it exists.
-class BusyLoops {
-public:
-    BusyLoops() {
-        for (unsigned i = 0; i < std::thread::hardware_concurrency(); ++i)
-            loops_.emplace_back([this] {
-                while (!stop_.load(std::memory_order_relaxed)) {
-                }
-            });
-    }
-    ~BusyLoops() {
-        stop_.store(true);
-        for (auto& loop : loops_) loop.join();
-    }
-
-private:
-    std::atomic<bool> stop_{false};
-    std::vector<std::thread> loops_;
-};
 
 struct LongSample {
     double results = -1;  // click to results

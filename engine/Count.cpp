@@ -6,6 +6,8 @@
 #include <array>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <type_traits>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -59,6 +61,8 @@ struct Job {
     std::uint32_t items = 0;
     int threads = 1;
 };
+
+static_assert(std::is_trivially_copyable_v<Job>, "a job is published as words");
 
 // Items small enough that the last ones end close together and that one held up costs little
 // to count again, large enough that claiming them costs nothing: some 64 for each thread, but
@@ -149,27 +153,18 @@ private:
         for (auto& worker : workers_) worker.join();
     }
 
-    // The job's fields are written between an odd and the next even value of sequence_ (each
+    // The job is written, as words, between an odd and the next even value of sequence_ (each
     // store releasing the odd value, each load acquiring it), and a worker takes a job only when
-    // it read them all under one even value; generation number
+    // it read all of it under one even value; generation number
     // sequence_ / 2 marks the job's ticket and item slots, so that a thread still at an older job
     // can neither claim nor finish an item of this one.
     std::uint32_t Publish(const Job& job) {
         const std::uint32_t sequence = sequence_.load(std::memory_order_relaxed);
         const std::uint32_t generation = (sequence + 2) / 2;
         sequence_.store(sequence + 1, std::memory_order_relaxed);
-        kernel_.store(job.kernel, std::memory_order_release);
-        seed_.store(job.seed, std::memory_order_release);
-        low_.store(job.low, std::memory_order_release);
-        width_.store(job.width, std::memory_order_release);
-        rows_.store(job.rows, std::memory_order_release);
-        leftover_.store(job.leftover, std::memory_order_release);
-        itemColumns_.store(job.itemColumns, std::memory_order_release);
-        columnItems_.store(job.columnItems, std::memory_order_release);
-        itemRows_.store(job.itemRows, std::memory_order_release);
-        stepRows_.store(job.stepRows, std::memory_order_release);
-        items_.store(job.items, std::memory_order_release);
-        threads_.store(job.threads, std::memory_order_release);
+        std::array<std::uint64_t, kJobWords> words{};
+        std::memcpy(words.data(), &job, sizeof job);
+        for (std::size_t i = 0; i < kJobWords; ++i) job_[i].store(words[i], std::memory_order_release);
         for (std::uint32_t i = 0; i < job.items; ++i) slots_[i].store(Open(generation), std::memory_order_relaxed);
         ticket_.store(Open(generation), std::memory_order_relaxed);
         sequence_.store(sequence + 2, std::memory_order_release);
@@ -179,18 +174,9 @@ private:
     // The job published under `sequence`, or false when another is being published.
     bool Read(std::uint32_t sequence, Job& job) const {
         if (sequence & 1) return false;
-        job.kernel = kernel_.load(std::memory_order_acquire);
-        job.seed = seed_.load(std::memory_order_acquire);
-        job.low = low_.load(std::memory_order_acquire);
-        job.width = width_.load(std::memory_order_acquire);
-        job.rows = rows_.load(std::memory_order_acquire);
-        job.leftover = leftover_.load(std::memory_order_acquire);
-        job.itemColumns = itemColumns_.load(std::memory_order_acquire);
-        job.columnItems = columnItems_.load(std::memory_order_acquire);
-        job.itemRows = itemRows_.load(std::memory_order_acquire);
-        job.stepRows = stepRows_.load(std::memory_order_acquire);
-        job.items = items_.load(std::memory_order_acquire);
-        job.threads = threads_.load(std::memory_order_acquire);
+        std::array<std::uint64_t, kJobWords> words;
+        for (std::size_t i = 0; i < kJobWords; ++i) words[i] = job_[i].load(std::memory_order_acquire);
+        std::memcpy(static_cast<void*>(&job), words.data(), sizeof job);
         return sequence_.load(std::memory_order_relaxed) == sequence;
     }
 
@@ -260,10 +246,8 @@ private:
     std::vector<std::thread> workers_;
     Word sequence_{0};
     std::atomic<bool> stopping_{false};
-    std::atomic<const Kernel*> kernel_{nullptr};
-    std::atomic<std::uint32_t> seed_{0}, low_{0}, width_{0}, leftover_{0}, itemColumns_{0}, columnItems_{0}, items_{0};
-    std::atomic<std::uint64_t> rows_{0}, itemRows_{0}, stepRows_{0};
-    std::atomic<int> threads_{1};
+    static constexpr std::size_t kJobWords = (sizeof(Job) + 7) / 8;
+    std::array<std::atomic<std::uint64_t>, kJobWords> job_{};
     std::atomic<std::uint64_t> ticket_{0};  // generation in the high half, next item in the low
     // An item's slot: the generation in the high half, and in the low its hits + 1 once counted.
     std::array<std::atomic<std::uint64_t>, kMaxItems> slots_{};

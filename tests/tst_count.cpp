@@ -2,7 +2,6 @@
 // for seed: each kernel on its own, and the count split over any number of threads.
 #include <QtTest>
 
-#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -11,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "BusyLoops.h"
 #include "FakeClock.h"
 #include "engine/Count.h"
 #include "engine/Engine.h"
@@ -82,26 +82,6 @@ Plain PlainCount(int n, int k, int trials, quint32 seed) {
     return known[key] = {hits, engine::Seed()};
 }
 
-// One loop on every core that does nothing but keep it busy, as other programs do, while it
-// exists.
-class BusyLoops {
-public:
-    BusyLoops() {
-        for (int i = 0; i < Cores(); ++i)
-            loops_.emplace_back([this] {
-                while (!stop_.load(std::memory_order_relaxed)) {
-                }
-            });
-    }
-    ~BusyLoops() {
-        stop_.store(true);
-        for (auto& loop : loops_) loop.join();
-    }
-
-private:
-    std::atomic<bool> stop_{false};
-    std::vector<std::thread> loops_;
-};
 
 // Counts around every boundary a way has: blocks of 16 to 80 lanes, the rows of the table
 // where the column loop starts to pay and, split over threads, the draws below the last whole
