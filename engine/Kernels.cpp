@@ -16,6 +16,7 @@
 #include "Count.h"
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #define PROBLAB_X86 1
 #endif
 
@@ -41,8 +42,8 @@ Biased Bias(std::uint32_t low, std::uint32_t width, Affine jump) {
 static_assert(((Jump(kColumns).a - 1) & 0x1FFFFu) == 0 && (Jump(kColumns).c & (kColumns - 1)) == 0,
               "a column of the table must be an arithmetic progression");
 
-// Compiler vectors of 4 and 8 lanes (a vector size that depends on a template argument is not
-// kept by the compiler).
+// Compiler vectors of 4, 8 and 16 lanes (a vector size that depends on a template argument is
+// not kept by the compiler).
 template <int kLanes>
 struct VectorOf;
 template <>
@@ -55,6 +56,23 @@ struct VectorOf<8> {
     typedef std::uint32_t Lanes __attribute__((vector_size(32)));
     typedef std::int32_t Signed __attribute__((vector_size(32)));
 };
+template <>
+struct VectorOf<16> {
+    typedef std::uint32_t Lanes __attribute__((vector_size(64)));
+    typedef std::int32_t Signed __attribute__((vector_size(64)));
+};
+
+// Adds each lane's hit to `hits` as -1: the compare's true. AVX-512 compares into a mask, and
+// a masked add takes the place of turning the mask into a vector and adding that.
+template <int kLanes>
+[[gnu::always_inline]] inline void AddHits(typename VectorOf<kLanes>::Signed& hits, typename VectorOf<kLanes>::Lanes z,
+                                           std::int32_t limit) {
+    using Signed = typename VectorOf<kLanes>::Signed;
+    if constexpr (kLanes == 16)
+        hits = reinterpret_cast<Signed>(z) < limit ? hits - 1 : hits;
+    else
+        hits += reinterpret_cast<Signed>(z) < limit;
+}
 
 template <int kLanes>
 std::uint64_t Negated(typename VectorOf<kLanes>::Signed a, typename VectorOf<kLanes>::Signed b) {
@@ -82,7 +100,7 @@ template <int kLanes, int kChains>
     for (std::uint64_t i = 0; i < blocks; ++i) {
 #pragma GCC unroll 16
         for (int v = 0; v < kChains; ++v) {
-            hits[v & 1] += reinterpret_cast<Signed>(z[v]) < b.limit;  // true is -1
+            AddHits<kLanes>(hits[v & 1], z[v], b.limit);
             z[v] = z[v] * b.a + b.c;
         }
     }
@@ -96,16 +114,17 @@ template <int kLanes, int kChains>
 
 // Counts a block of the table, `columns` wide (a multiple of kLanes * kVectors) and `rows`
 // high, whose first draw comes after `seed`: kVectors vectors of neighbouring columns at a
-// time go down all the rows, each lane adding its column's step. A lane of an accumulator
-// gains at most one hit a row for each of kVectors / 2 vectors in each group of columns, which
-// stays far below 2^31 for any block of the table.
+// time go down all the rows, each lane adding its column's step. The hits go into one
+// accumulator a vector (kVectors is 4), which measured 10-15% faster than two on the Zen 5
+// below, for every kernel; a lane of one gains at most one hit a row in each group of columns,
+// which stays far below 2^31 for any block of the table.
 template <int kLanes, int kVectors>
 [[gnu::always_inline]] inline std::uint64_t ColumnBlocks(std::uint32_t seed, std::uint32_t columns, std::uint64_t rows,
                                                          std::uint32_t low, std::uint32_t width) {
     using Lanes = typename VectorOf<kLanes>::Lanes;
     using Signed = typename VectorOf<kLanes>::Signed;
     constexpr int kGroup = kLanes * kVectors;
-    static_assert(kColumnAlign % kGroup == 0);
+    static_assert(kColumnAlign % kGroup == 0 && kVectors == 4);
     const Biased down = Bias(low, width, Jump(kColumns));
     const Biased right = Bias(low, width, Jump(kGroup));
     Lanes top[kVectors];  // the first row of the current group of columns
@@ -115,7 +134,7 @@ template <int kLanes, int kVectors>
         for (auto& lane : first) lane = (x = Step(x)) - down.shift;
         __builtin_memcpy(top, first, sizeof top);
     }
-    Signed hits[2] = {};
+    Signed hits[kVectors] = {};
     for (std::uint32_t group = 0; group < columns / kGroup; ++group) {
         Lanes z[kVectors], step[kVectors];
 #pragma GCC unroll 16
@@ -127,12 +146,12 @@ template <int kLanes, int kVectors>
         for (std::uint64_t row = 0; row < rows; ++row) {
 #pragma GCC unroll 16
             for (int v = 0; v < kVectors; ++v) {
-                hits[v & 1] += reinterpret_cast<Signed>(z[v]) < down.limit;
+                AddHits<kLanes>(hits[v], z[v], down.limit);
                 z[v] += step[v];
             }
         }
     }
-    return Negated<kLanes>(hits[0], hits[1]);
+    return Negated<kLanes>(hits[0] + hits[2], hits[1] + hits[3]);
 }
 
 // The whole count: the whole rows of the table by the column loop when there are at least
@@ -165,7 +184,9 @@ bool Always() { return true; }
 
 // Compiler vectors of 128 bits for whatever the target has: NEON on arm64; on x86-64 the
 // baseline SSE2, where the compiler makes the lane multiply of the consecutive lanes out of
-// pmuludq and shuffles (the column loop needs none).
+// pmuludq and shuffles (the column loop needs none). The column loop is that of SSE4.1 below,
+// as fast (17 G draws/s on one Zen 5 core), so SSE2 needs no kernel of its own; the consecutive
+// lanes, about 10 operations per 4 draws with the made-up multiply, reach 5.7 G draws/s.
 constexpr int kGenericLanes = 4, kGenericChains = 8, kGenericVectors = 4;
 constexpr std::uint64_t kGenericMinRows = 5;
 std::uint64_t GenericBlocks(std::uint32_t* lanes, std::uint64_t blocks, Biased b) {
@@ -177,24 +198,48 @@ std::uint64_t GenericColumns(std::uint32_t seed, std::uint32_t columns, std::uin
 }
 
 #ifdef PROBLAB_X86
+// Whether the system saves the registers of `state` (bits of XCR0) when it switches threads:
+// a processor can have AVX-512 under a system that keeps only the ymm registers.
+bool SystemSaves(std::uint32_t state) {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0 || (ecx & bit_OSXSAVE) == 0) return false;
+    std::uint32_t low = 0, high = 0;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    return (low & state) == state;
+}
+constexpr std::uint32_t kYmmState = 0x06;   // xmm, upper ymm
+constexpr std::uint32_t kZmmState = 0xE6;   // and the masks, upper zmm 0-15, zmm 16-31
+
+bool HasAvx512() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && SystemSaves(kZmmState);
+}
 bool HasAvx2() {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
+    return __builtin_cpu_supports("avx2") && SystemSaves(kYmmState);
 }
 bool HasSse41() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("sse4.1");
 }
 
-// What bounds the AVX2 loops, measured on the 15-core AMD EPYC of family 23 model 49 (Zen 2):
-// vpmulld ymm issues once every 2 cycles with a latency of 4, vpaddd and vpcmpgtd ymm about
-// 2.5-3 a cycle (three vector pipes) with a latency of 1.
-// - The column loop: per 8 draws a compare, an add into the hits and the column's step, 3
-//   vector operations on 4 vectors whose chains are one add long: bound by the three pipes at
-//   about 8 draws a cycle (19-20 G draws/s on one core), 2.2 times the multiply loop.
-// - The consecutive lanes: per 8 draws a multiply, an add, a compare and an add; the multiply
-//   port bounds it at 4 draws a cycle. 6 chains cover the latency 3 times over here, and the
-//   10-cycle latency of a 1-a-cycle vpmulld (Intel) at 8 of 10 cycles.
+// What bounds the loops. Per vector of the column loop: a compare, an add into the hits and the
+// column's step, each chain one add long; per vector of the consecutive lanes: a multiply, an
+// add, a compare and an add, the multiply's latency hidden by the chains (kChains).
+// Measured on the 15-core AMD EPYC of family 26 model 2 (Zen 5, at about 3.6 GHz): vpaddd and
+// vpcmpgtd ymm and zmm 4 a cycle, latency 1; vpcmpd into a mask about 2 a cycle, a masked
+// vpaddd about 2.5; vpmulld ymm and zmm 2 a cycle.
+// - AVX2 columns: 3 operations per 8 draws on the four vector pipes, at most 10.7 draws a
+//   cycle; 33 G draws/s on one core, 9.2 a cycle. (Zen 2's three pipes: at most 8 a cycle.)
+// - AVX-512 columns: 2 of the 3 operations per 16 draws (compare into a mask, masked add) go to
+//   the two pipes that take masks, at most 16 draws a cycle; 58-63 G draws/s, 16-17 a cycle,
+//   1.8-1.9 times the AVX2 columns.
+// - AVX2 consecutive lanes: 4 operations per 8 draws, the pipes bound it at 8 draws a cycle
+//   and the multiplies (2 a cycle, latency 3-4) at 16; 6 chains cover the latency twice over
+//   here, and 8 of the 10 cycles of Intel's vpmulld latency.
+// - AVX-512 consecutive lanes: 2 mask operations per 16 draws, at most 16 draws a cycle; 8
+//   chains of 16 lanes. Both only count what is left below the table's last row and counts of
+//   fewer than kMinRows rows (2^17 draws), at 19-25 G draws/s on 10000 draws.
 constexpr int kAvx2Lanes = 8, kAvx2Chains = 6, kAvx2Vectors = 4;
 constexpr std::uint64_t kAvx2MinRows = 4;
 __attribute__((target("avx2"))) std::uint64_t Avx2Blocks(std::uint32_t* lanes, std::uint64_t blocks, Biased b) {
@@ -205,8 +250,22 @@ __attribute__((target("avx2"))) std::uint64_t Avx2Columns(std::uint32_t seed, st
     return ColumnBlocks<kAvx2Lanes, kAvx2Vectors>(seed, columns, rows, low, width);
 }
 
+// AVX-512F: 16 lanes, 32 registers, compares into masks.
+constexpr int kAvx512Lanes = 16, kAvx512Chains = 8, kAvx512Vectors = 4;
+constexpr std::uint64_t kAvx512MinRows = 4;
+__attribute__((target("avx512f"))) std::uint64_t Avx512Blocks(std::uint32_t* lanes, std::uint64_t blocks, Biased b) {
+    return VectorBlocks<kAvx512Lanes, kAvx512Chains>(lanes, blocks, b);
+}
+__attribute__((target("avx512f"))) std::uint64_t Avx512Columns(std::uint32_t seed, std::uint32_t columns,
+                                                               std::uint64_t rows, std::uint32_t low,
+                                                               std::uint32_t width) {
+    return ColumnBlocks<kAvx512Lanes, kAvx512Vectors>(seed, columns, rows, low, width);
+}
+
 // pmulld multiplies four 32-bit lanes at once; 10 chains fill the 16 xmm registers. The column
-// loop needs no multiply but to work out its steps, which pmulld makes cheaper too.
+// loop needs no multiply but to work out its steps, which pmulld makes cheaper too. On the Zen 5
+// above: columns 3 operations per 4 draws, at most 5.3 draws a cycle, 17 G draws/s measured
+// (4.7 a cycle); consecutive lanes at most 4 a cycle, 10-11 G draws/s on 10000 draws.
 constexpr int kSse41Lanes = 4, kSse41Chains = 10, kSse41Vectors = 4;
 constexpr std::uint64_t kSse41MinRows = 5;
 __attribute__((target("sse4.1"))) std::uint64_t Sse41Blocks(std::uint32_t* lanes, std::uint64_t blocks, Biased b) {
@@ -218,6 +277,8 @@ __attribute__((target("sse4.1"))) std::uint64_t Sse41Columns(std::uint32_t seed,
 }
 
 constexpr std::array kKernels{
+    Kernel{"avx512", &HasAvx512,
+           &CountBy<kAvx512Lanes * kAvx512Chains, &Avx512Blocks, &Avx512Columns, kAvx512MinRows>, &Avx512Columns},
     Kernel{"avx2", &HasAvx2, &CountBy<kAvx2Lanes * kAvx2Chains, &Avx2Blocks, &Avx2Columns, kAvx2MinRows>,
            &Avx2Columns},
     Kernel{"sse4.1", &HasSse41, &CountBy<kSse41Lanes * kSse41Chains, &Sse41Blocks, &Sse41Columns, kSse41MinRows>,
