@@ -180,23 +180,6 @@ Tally CountBy(std::uint32_t seed, std::uint64_t draws, std::uint32_t low, std::u
     return tally;
 }
 
-bool Always() { return true; }
-
-// Compiler vectors of 128 bits for whatever the target has: NEON on arm64; on x86-64 the
-// baseline SSE2, where the compiler makes the lane multiply of the consecutive lanes out of
-// pmuludq and shuffles (the column loop needs none). The column loop is that of SSE4.1 below,
-// as fast (17 G draws/s on one Zen 5 core), so SSE2 needs no kernel of its own; the consecutive
-// lanes, about 10 operations per 4 draws with the made-up multiply, reach 5.7 G draws/s.
-constexpr int kGenericLanes = 4, kGenericChains = 8, kGenericVectors = 4;
-constexpr std::uint64_t kGenericMinRows = 5;
-std::uint64_t GenericBlocks(std::uint32_t* lanes, std::uint64_t blocks, Biased b) {
-    return VectorBlocks<kGenericLanes, kGenericChains>(lanes, blocks, b);
-}
-std::uint64_t GenericColumns(std::uint32_t seed, std::uint32_t columns, std::uint64_t rows, std::uint32_t low,
-                             std::uint32_t width) {
-    return ColumnBlocks<kGenericLanes, kGenericVectors>(seed, columns, rows, low, width);
-}
-
 #ifdef PROBLAB_X86
 // Whether the system saves the registers of `state` (bits of XCR0) when it switches threads:
 // a processor can have AVX-512 under a system that keeps only the ymm registers.
@@ -210,6 +193,42 @@ bool SystemSaves(std::uint32_t state) {
 constexpr std::uint32_t kYmmState = 0x06;   // xmm, upper ymm
 constexpr std::uint32_t kZmmState = 0xE6;   // and the masks, upper zmm 0-15, zmm 16-31
 
+// Legacy SSE instructions run about four times slower on the Zen 5 below while the upper halves
+// of ymm0-15 hold something (2^31 draws by the generic kernel: 590 ms instead of 145), and the
+// count's threads may start that way: a new thread takes its creator's registers, and the
+// window's thread runs library code that leaves them so. The SSE kernels clear them first.
+bool HasAvx() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") && SystemSaves(kYmmState);
+}
+const bool g_hasAvx = HasAvx();
+void ClearUpperHalves() {
+    if (g_hasAvx) __asm__ volatile("vzeroupper");
+}
+#else
+void ClearUpperHalves() {}
+#endif
+
+bool Always() { return true; }
+
+// Compiler vectors of 128 bits for whatever the target has: NEON on arm64; on x86-64 the
+// baseline SSE2, where the compiler makes the lane multiply of the consecutive lanes out of
+// pmuludq and shuffles (the column loop needs none). The column loop is that of SSE4.1 below,
+// as fast (17 G draws/s on one Zen 5 core), so SSE2 needs no kernel of its own; the consecutive
+// lanes, about 10 operations per 4 draws with the made-up multiply, reach 5.7 G draws/s.
+constexpr int kGenericLanes = 4, kGenericChains = 8, kGenericVectors = 4;
+constexpr std::uint64_t kGenericMinRows = 5;
+std::uint64_t GenericBlocks(std::uint32_t* lanes, std::uint64_t blocks, Biased b) {
+    ClearUpperHalves();
+    return VectorBlocks<kGenericLanes, kGenericChains>(lanes, blocks, b);
+}
+std::uint64_t GenericColumns(std::uint32_t seed, std::uint32_t columns, std::uint64_t rows, std::uint32_t low,
+                             std::uint32_t width) {
+    ClearUpperHalves();
+    return ColumnBlocks<kGenericLanes, kGenericVectors>(seed, columns, rows, low, width);
+}
+
+#ifdef PROBLAB_X86
 bool HasAvx512() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx512f") && SystemSaves(kZmmState);
@@ -269,10 +288,12 @@ __attribute__((target("avx512f"))) std::uint64_t Avx512Columns(std::uint32_t see
 constexpr int kSse41Lanes = 4, kSse41Chains = 10, kSse41Vectors = 4;
 constexpr std::uint64_t kSse41MinRows = 5;
 __attribute__((target("sse4.1"))) std::uint64_t Sse41Blocks(std::uint32_t* lanes, std::uint64_t blocks, Biased b) {
+    ClearUpperHalves();
     return VectorBlocks<kSse41Lanes, kSse41Chains>(lanes, blocks, b);
 }
 __attribute__((target("sse4.1"))) std::uint64_t Sse41Columns(std::uint32_t seed, std::uint32_t columns,
                                                              std::uint64_t rows, std::uint32_t low, std::uint32_t width) {
+    ClearUpperHalves();
     return ColumnBlocks<kSse41Lanes, kSse41Vectors>(seed, columns, rows, low, width);
 }
 
