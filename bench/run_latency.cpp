@@ -47,7 +47,7 @@ struct Rect {
 constexpr Rect kMemo{290, 100, 200, 40};
 constexpr Rect kPanel{70, 150, 100, 150};
 constexpr int kButtonX = 394, kButtonY = 77;
-constexpr int kEdit2X = 242, kEdit2Y = 75, kEdit3X = 242, kEdit3Y = 103;
+constexpr Rect kEdit2{220, 65, 45, 21}, kEdit3{220, 93, 45, 21};
 constexpr Rect kEdits{220, 65, 45, 49};
 constexpr auto kDeadline = std::chrono::seconds(20);
 constexpr auto kVideoLength = std::chrono::milliseconds(3000);
@@ -132,9 +132,16 @@ public:
         return Clock::now();
     }
 
-    // Replaces the text of the field at x, y of the client area with `digits`.
-    void Type(int x, int y, const std::string& digits) {
-        Click(x, y);
+    // Replaces the text of the field with `digits`. The keys wait until the field shows the
+    // frame of the input focus: the window manager gives the window the focus on the click,
+    // and the program the field, each some time later, and keys pressed before go elsewhere.
+    void Type(const Rect& field, const std::string& digits) {
+        Click(field.x + field.w / 2, field.y + field.h / 2);
+        const auto deadline = Clock::now() + kDeadline;
+        while (!Focused(field)) {
+            if (Clock::now() > deadline) Die("the field did not take the input focus");
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         const auto press = [this](KeySym key, bool down) {
             XTestFakeKeyEvent(dpy_, XKeysymToKeycode(dpy_, key), down ? True : False, CurrentTime);
         };
@@ -163,6 +170,14 @@ public:
                 since = Clock::now();
             }
         }
+    }
+
+    // Whether the field is framed in the style's blue of the input focus.
+    bool Focused(const Rect& field) {
+        const Pixels p = Grab(field);
+        return std::count_if(p.begin(), p.end(), [](unsigned long c) {
+                   return (c & 0xFF) >= 0xE0 && ((c >> 16) & 0xFF) < 0x80;
+               }) >= 40;
     }
 
     long RssKb() const {
@@ -367,8 +382,8 @@ void PrintLong(const char* name, const std::vector<LongSample>& samples) {
 std::vector<LongSample> LongRuns(Display* dpy, const fs::path& binary, const fs::path& videos,
                                  const std::vector<std::string>& environment, bool busy, int samples) {
     Program program(dpy, binary, videos, environment);
-    program.Type(kEdit2X, kEdit2Y, "2147483647");
-    program.Type(kEdit3X, kEdit3Y, "2147483647");
+    program.Type(kEdit2, "2147483647");
+    program.Type(kEdit3, "2147483647");
     program.WaitStill(kEdits, std::chrono::milliseconds(300));
     const auto loops = busy ? std::make_unique<BusyLoops>() : nullptr;
     std::vector<LongSample> runs;
