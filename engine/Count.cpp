@@ -36,10 +36,10 @@ static_assert(sizeof(Word) == sizeof(std::uint32_t));
 void WaitWhile(Word& value, std::uint32_t old) {
     while (value.load(std::memory_order_acquire) == old) WaitOnAddress(&value, &old, sizeof old, INFINITE);
 }
-void WakeAll(Word& value) { WakeByAddressAll(&value); }
+void WakeOne(Word& value) { WakeByAddressSingle(&value); }
 #else
 void WaitWhile(Word& value, std::uint32_t old) { value.wait(old, std::memory_order_acquire); }
-void WakeAll(Word& value) { value.notify_all(); }
+void WakeOne(Word& value) { value.notify_one(); }
 #endif
 
 int AllCores() {
@@ -117,7 +117,11 @@ Job Plan(const Kernel& kernel, std::uint32_t seed, std::uint64_t draws, Interval
 // first to finish an item gives its hits, and the copies stop. So a worker that the system puts
 // aside holds the result back by about one item, not by as long as it is kept waiting. No lock
 // is taken on the way: a mutex that every woken worker passes through makes the wake-ups queue
-// behind one another, some 9 us a worker.
+// behind one another, some 9 us a worker. Nor does the caller wake every worker: waking 14
+// sleeping threads at once kept it 90 us in the system on the Zen 5 of Kernels.cpp, longer
+// than it takes to count 4 million draws alone. Each thread wakes two more instead, as in a
+// binary tree: the caller workers 1 and 2, worker i workers 2i + 1 and 2i + 2 (15 us for the
+// caller's two). Each worker sleeps on a bell of its own, and there are at most kMaxThreads.
 class CountPool {
 public:
     static CountPool& Instance() {
@@ -127,6 +131,7 @@ public:
 
     Tally Count(const Kernel& kernel, std::uint32_t seed, std::uint64_t draws, Interval hit, int threads) {
         std::lock_guard one(callers_);  // the engine is used from one thread; this only keeps it safe
+        threads = std::min(threads, kMaxThreads);
         try {
             while (static_cast<int>(workers_.size()) < threads - 1)
                 workers_.emplace_back(&CountPool::Work, this, static_cast<int>(workers_.size()) + 1);
@@ -136,7 +141,7 @@ public:
         }
         const Job job = Plan(kernel, seed, draws, hit, threads);
         const std::uint32_t generation = Publish(job);
-        if (threads > 1) WakeAll(sequence_);
+        Ring(0, threads);
         Run(job, generation, 0);
         std::uint64_t hits = 0;
         for (std::uint32_t i = 0; i < job.items; ++i)
@@ -148,8 +153,10 @@ private:
     CountPool() = default;
     ~CountPool() {
         stopping_.store(true, std::memory_order_relaxed);
-        sequence_.fetch_add(2, std::memory_order_release);
-        WakeAll(sequence_);
+        for (std::size_t i = 0; i < workers_.size(); ++i) {
+            bells_[i].fetch_add(1, std::memory_order_release);
+            WakeOne(bells_[i]);
+        }
         for (auto& worker : workers_) worker.join();
     }
 
@@ -180,15 +187,29 @@ private:
         return sequence_.load(std::memory_order_relaxed) == sequence;
     }
 
+    // Wakes the threads below `self` in the tree of the job's `threads`. A bell rung for a job
+    // that a thread finds finished, or rung twice, costs that thread a look at the job.
+    void Ring(int self, int threads) {
+        for (const int next : {2 * self + 1, 2 * self + 2}) {
+            if (next >= threads) continue;
+            Word& bell = bells_[static_cast<std::size_t>(next - 1)];
+            bell.fetch_add(1, std::memory_order_release);
+            WakeOne(bell);
+        }
+    }
+
     void Work(int index) {
-        std::uint32_t seen = 0;
+        Word& bell = bells_[static_cast<std::size_t>(index - 1)];
+        std::uint32_t rung = 0;
         for (;;) {
-            WaitWhile(sequence_, seen);
-            seen = sequence_.load(std::memory_order_acquire);
+            WaitWhile(bell, rung);
+            rung = bell.load(std::memory_order_acquire);
             if (stopping_.load(std::memory_order_relaxed)) return;
+            const std::uint32_t sequence = sequence_.load(std::memory_order_acquire);
             Job job;
-            if (!Read(seen, job) || index >= job.threads) continue;
-            Run(job, seen / 2, index);
+            if (!Read(sequence, job) || index >= job.threads) continue;
+            Ring(index, job.threads);
+            Run(job, sequence / 2, index);
         }
     }
 
@@ -244,6 +265,8 @@ private:
 
     std::mutex callers_;
     std::vector<std::thread> workers_;
+    static constexpr int kMaxThreads = 256;
+    std::array<Word, kMaxThreads - 1> bells_{};  // worker i sleeps on bells_[i - 1]
     Word sequence_{0};
     std::atomic<bool> stopping_{false};
     static constexpr std::size_t kJobWords = (sizeof(Job) + 7) / 8;
