@@ -29,4 +29,6 @@ kill "$wm"
 exit "$code"
 INNER
 )
-exec xvfb-run -a -s "-screen 0 1024x768x24" bash -c "$inner" run_latency "$tool" "$problab" "$videos" "$samples" $only
+# An X server of its own, as the e2e tests start theirs: xvfb-run -a can pick the display that
+# another run picks at the same moment.
+exec bash "$(dirname "$0")/../tests/e2e/xserver.sh" bash -c "$inner" run_latency "$tool" "$problab" "$videos" "$samples" $only
