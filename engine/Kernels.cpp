@@ -315,7 +315,8 @@ constexpr std::array kKernels{
 #endif
 
 // One draw after another with no vector unit: the slowest way to count, which no processor is
-// given, only a benchmark or test that names it, for a long count to watch.
+// given, only a benchmark or test that names it, for a long count to watch. Each seed waits for
+// the one before, a multiply and an add: 4 cycles a draw, 0.9 G draws/s on the Zen 5 above.
 Tally CountPlain(std::uint32_t seed, std::uint64_t draws, std::uint32_t low, std::uint32_t width) {
     Tally tally{0, seed};
     for (std::uint64_t i = 0; i < draws; ++i) tally.hits += static_cast<std::uint32_t>((tally.seed = Step(tally.seed)) - low) < width;
