@@ -311,17 +311,22 @@ Sample Measure(Program& program, Clock::time_point t0, const Pixels& memoBefore,
     return s;
 }
 
+// "median ms  (min-max)" of a field of the samples.
+template <typename S, typename Field>
+std::string Spread(const std::vector<S>& samples, Field field) {
+    std::vector<double> v;
+    for (const S& s : samples) v.push_back(s.*field);
+    const auto [low, high] = std::minmax_element(v.begin(), v.end());
+    char text[64];
+    std::snprintf(text, sizeof text, "%8.1f ms  (%6.1f-%6.1f)", Median(v), *low, *high);
+    return text;
+}
+
 void Print(const char* name, const std::vector<Sample>& samples) {
-    std::vector<double> results, frames, polls;
-    for (const Sample& s : samples) {
-        results.push_back(s.results);
-        frames.push_back(s.frame);
-        polls.push_back(s.pollMs);
-    }
-    const auto [rmin, rmax] = std::minmax_element(results.begin(), results.end());
-    const auto [fmin, fmax] = std::minmax_element(frames.begin(), frames.end());
-    std::printf("%-34s %8.1f ms  (%5.1f-%6.1f) %8.1f ms  (%5.1f-%6.1f)   n=%zu, poll %.2f ms\n", name,
-                Median(results), *rmin, *rmax, Median(frames), *fmin, *fmax, samples.size(), Median(polls));
+    std::vector<double> polls;
+    for (const Sample& s : samples) polls.push_back(s.pollMs);
+    std::printf("%-34s %s %s   n=%zu, poll %.2f ms\n", name, Spread(samples, &Sample::results).c_str(),
+                Spread(samples, &Sample::frame).c_str(), samples.size(), Median(polls));
 }
 
 
@@ -364,17 +369,10 @@ LongSample MeasureLong(Program& program) {
 }
 
 void PrintLong(const char* name, const std::vector<LongSample>& samples) {
-    std::vector<double> results, gaps;
-    std::vector<int> pictures;
-    for (const LongSample& s : samples) {
-        results.push_back(s.results);
-        gaps.push_back(s.gap);
-        pictures.push_back(s.pictures);
-    }
-    const auto [rmin, rmax] = std::minmax_element(results.begin(), results.end());
-    const auto [gmin, gmax] = std::minmax_element(gaps.begin(), gaps.end());
-    std::printf("%-40s %8.1f ms  (%6.1f-%6.1f) %7.1f ms  (%5.1f-%6.1f)  %3d   n=%zu\n", name, Median(results), *rmin,
-                *rmax, Median(gaps), *gmin, *gmax, *std::max_element(pictures.begin(), pictures.end()), samples.size());
+    int pictures = 0;
+    for (const LongSample& s : samples) pictures = std::max(pictures, s.pictures);
+    std::printf("%-40s %s %s  %3d   n=%zu\n", name, Spread(samples, &LongSample::results).c_str(),
+                Spread(samples, &LongSample::gap).c_str(), pictures, samples.size());
 }
 
 // The longest run in a program of its own, `samples` times, each click while the video of the
