@@ -20,7 +20,7 @@ using CountFn = std::function<std::int32_t(std::int32_t n, std::int32_t k, std::
 
 constexpr std::int64_t kCounts[] = {10000, 1000000, 100000000, 2147483647};
 // Either side of the threaded count's break-even.
-constexpr std::int64_t kBreakEvenCounts[] = {250000, 500000, 1000000, 2000000, 4000000};
+constexpr std::int64_t kBreakEvenCounts[] = {250000, 500000, 1000000, 2000000, 4000000, 8000000, 16000000};
 
 constexpr std::int64_t kBusyCounts[] = {1000000, 100000000, 2147483647};
 
