@@ -383,7 +383,6 @@ mapfile -t -O 1 wine_dirs < <(mingw_runtime_dirs)
 WINEPATH=$(for d in "${wine_dirs[@]}"; do windows_path "$d"; done | paste -sd ';' -)
 export WINEPATH
 status=0
-# Each test runs once: a test that passes only on a second try hides a fault.
 (cd "$build" && bash "$root/tests/e2e/xserver.sh" ctest --output-on-failure -j "${PROBLAB_JOBS:-$(nproc)}") ||
     status=$?
 # The packages as a teacher gets them, with nothing but their own DLLs: the zip unpacked

@@ -50,7 +50,11 @@ next_page() {
     rm -f "$WORK/settle-old.png"
     poll 30 page_changed "$1" "$3" || fail "the page after '$2' did not come within 30 s ($SEEN)"
 }
-("$WINE" "$SETUP"; echo $? >"$WORK/setup.exit") >"$WORK/setup.log" 2>&1 &
+(
+    code=0
+    "$WINE" "$SETUP" || code=$?
+    echo "$code" >"$WORK/setup.exit"
+) >"$WORK/setup.log" 2>&1 &
 S=$(wait_window "Установка Опыты по теории вероятности")
 shot_settled "$S" setup-welcome
 next_page "$S" setup-welcome setup-licence
@@ -69,4 +73,3 @@ poll 30 test -s "$WORK/setup.exit" || fail "the installer did not end after its 
 [ -f "$folder/problab.exe" ] && [ -f "$shortcut" ] || fail "the installation through the pages installed nothing"
 "$WINE" "$folder/uninstall.exe" /S || fail "the uninstaller failed: exit code $?"
 poll 60 removed || fail "the uninstaller left: $SEEN"
-echo "1 passed, 0 failed"

@@ -36,10 +36,6 @@ box_text() {
     SEEN=$("$WINE" "$BOX_TEXT" 2>/dev/null | tr -d '\r') || return 1
     [[ $SEEN == *"${needs[0]}"* ]]
 }
-ok_pressed() {
-    xdotool windowactivate --sync "$1" key Return 2>/dev/null || true
-    test -s "$2"
-}
 # refuses WHAT CLASS PROGRAM...: PROGRAM shows the refusal in a box of the window class CLASS
 # (Wine's class of a program is its .exe's name), which OK closes; its exit code goes to CODE.
 refuses() {
@@ -56,9 +52,9 @@ refuses() {
     for part in "${needs[@]}"; do
         [[ $SEEN == *"$part"* ]] || fail "$what's box does not say '$part': $SEEN"
     done
-    # Wine gives the box the keyboard some time after the window manager activates it, so
-    # Enter (its OK) is pressed again until the program has ended.
-    poll 30 ok_pressed "$FOUND" "$WORK/$what.exit" || fail "$what did not end after OK: $(tail -c 300 "$WORK/$what.log")"
+    focus "$FOUND"
+    xdotool key Return
+    poll 30 test -s "$WORK/$what.exit" || fail "$what did not end after OK: $(tail -c 300 "$WORK/$what.log")"
     CODE=$(cat "$WORK/$what.exit")
 }
 

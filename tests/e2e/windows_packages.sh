@@ -21,11 +21,14 @@ check_installed() {
 
 # start_from_shortcut SHORTCUT SHOT WHAT: the Start-menu shortcut (a Windows path), started
 # from elsewhere, starts the program in its own folder (the main window opens, so the videos
-# were found); the window (W, as close_main wants it) is kept as SHOT and closed.
+# were found); the window (W, as close_main wants it) is kept as SHOT and closed. Wine's start
+# returns as soon as it has opened a shortcut, /wait or not, so the starter then waits until
+# the prefix's Wine session ends, which is when the program has ended: the test's other Wine
+# programs have ended before it.
 start_from_shortcut() {
     export PROBLAB_EXE=$1
     PROBLAB="$WORK/start-shortcut"
-    printf '#!/bin/sh\nexec "%s" start /wait "%s"\n' "$WINE" "$PROBLAB_EXE" >"$PROBLAB"
+    printf '#!/bin/sh\n"%s" start /wait "%s" || exit\nexec wineserver -w\n' "$WINE" "$PROBLAB_EXE" >"$PROBLAB"
     chmod +x "$PROBLAB"
     start_wm
     start_program "$WORK"
