@@ -5,7 +5,7 @@
 # folder's size, and an uninstaller that removes all of it. Then once more through its pages,
 # as a teacher would, with the welcome and finish pages kept as screenshots.
 WINE=${1:?usage: $0 WINE SETUP_EXE SHOT_DIR}
-SETUP=${2:?}
+SETUP=$(realpath "${2:?}")
 SHOTS=${3:?}
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/windows_packages.sh"
@@ -50,11 +50,10 @@ next_page() {
     rm -f "$WORK/settle-old.png"
     poll 30 page_changed "$1" "$3" || fail "the page after '$2' did not come within 30 s ($SEEN)"
 }
-(
-    code=0
-    "$WINE" "$SETUP" || code=$?
-    echo "$code" >"$WORK/setup.exit"
-) >"$WORK/setup.log" 2>&1 &
+PROBLAB="$WORK/start-setup"
+printf '#!/bin/sh\nexec "%s" "%s"\n' "$WINE" "$SETUP" >"$PROBLAB"
+chmod +x "$PROBLAB"
+start_program "$WORK"
 S=$(wait_window "Установка Опыты по теории вероятности")
 shot_settled "$S" setup-welcome
 next_page "$S" setup-welcome setup-licence
@@ -68,8 +67,8 @@ rm -f "$WORK/settle-old.png"
 poll 30 page_changed "$S" setup-finish || fail "no finish page within 30 s ($SEEN)"
 focus "$S"
 xdotool key Return
-poll 30 test -s "$WORK/setup.exit" || fail "the installer did not end after its finish page"
-[ "$(cat "$WORK/setup.exit")" = 0 ] || fail "the installer ended with exit code $(cat "$WORK/setup.exit")"
+code=$(wait_exit)
+[ "$code" = 0 ] || fail "the installer ended with exit code $code"
 [ -f "$folder/problab.exe" ] && [ -f "$shortcut" ] || fail "the installation through the pages installed nothing"
 "$WINE" "$folder/uninstall.exe" /S || fail "the uninstaller failed: exit code $?"
 poll 60 removed || fail "the uninstaller left: $SEEN"
