@@ -5,7 +5,10 @@
 #include <QMenu>
 #include <QRegularExpression>
 
+#include <set>
+
 #include "ProgramFixture.h"
+#include "engine/Count.h"
 #include "engine/Engine.h"
 
 namespace {
@@ -34,6 +37,48 @@ void VerifyZeroBars(TBarSeries* s) {
     QCOMPARE(s->Label(1), Utf8("Опыт № 2"));
     QCOMPARE(s->Color(0), 255u);
     QCOMPARE(s->Color(1), 65025u);
+}
+
+// The notifications a screen reader is given, as it would speak them: each appearance of one,
+// in order, by its name. (A notification's appearance is what reaches the reader; the offscreen
+// platform has no reader to send it to, so the widget's own show is what is noted.)
+class Announcements : public QObject {
+public:
+    Announcements() { qApp->installEventFilter(this); }
+    QStringList said;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            QAccessibleInterface* object = QAccessible::queryAccessibleInterface(watched);
+            if (object != nullptr && object->role() == QAccessible::Notification) said << object->text(QAccessible::Name);
+        }
+        return false;
+    }
+};
+
+// The count as an old two-core lab PC runs it: one thread, with the kernel every processor
+// has. A run with both fields at their largest then takes about a second.
+struct SlowCount {
+    SlowCount() {
+        engine::SetChosenKernel(*engine::FindKernel("generic"));
+        engine::SetCountThreads(1);
+    }
+    ~SlowCount() {
+        engine::SetChosenKernel(chosen);
+        engine::SetCountThreads(0);
+    }
+    const engine::Kernel& chosen = engine::ChosenKernel();
+};
+
+// Inside a run, after the video has started and before the results: a run is counting.
+bool Counting() {
+    return Application->InHandler() && Form1->MediaPlayer1->IsPlaying() && Form1->Memo1->Lines()->Count() == 0;
+}
+
+void SetLargestCounts() {
+    Form1->Edit2->SetText("2147483647");
+    Form1->Edit3->SetText("2147483647");
 }
 
 // A run of columns or rows of a picture.
@@ -519,6 +564,79 @@ private slots:
         QCOMPARE(program.boxes.size(), size_t(videoBroken ? 1 : 0));
     }
 
+    // A long count runs off the window's thread: the video goes on showing new frames while the
+    // trials are counted, and the results come as a short run's do.
+    void longRunPlaysTheVideoOn() {
+        ProgramFixture program;
+        program.Start();
+        const SlowCount slow;
+        SetLargestCounts();
+        std::set<qint64> frames;  // the pictures shown while counting
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            if (Counting()) frames.insert(Form1->Panel1->VideoFrame().cacheKey());
+        });
+        watch.start(5);
+        Click(Form1->Button1);
+        watch.stop();
+        QVERIFY(program.boxes.empty());
+        const QStringList lines = Form1->Memo1->Lines()->Strings();
+        QCOMPARE(lines.size(), 2);
+        for (const QString& line : lines) QVERIFY2(line.endsWith("= 50%"), qPrintable(line));  // 2^31 tosses
+        QCOMPARE(Form1->Series1->Label(1), QString("50%"));
+        QVERIFY2(frames.size() >= 3, qPrintable(QString("%1 pictures while counting").arg(frames.size())));
+    }
+
+    // A close of the main window during a long count ends the program, with exit code 0, once
+    // the run has shown its results.
+    void closeDuringALongCountEndsTheProgramAfterTheRun() {
+        ProgramFixture program;
+        program.Start();
+        const SlowCount slow;
+        SetLargestCounts();
+        bool closed = false, shownAfterClose = false;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            // A run that let nothing in while counting still ends the program, and the test.
+            if (!closed && !Application->InHandler() && Form1->Memo1->Lines()->Count() == 2) Form1->close();
+            if (closed || !Counting()) return;
+            closed = true;
+            Form1->close();
+            shownAfterClose = Form1->isVisible();
+        });
+        closer.start(5);
+        QTimer::singleShot(0, Form1, [] { Click(Form1->Button1); });
+        QCOMPARE(Application->Run(), 0);
+        QVERIFY(closed);
+        QVERIFY(shownAfterClose);
+        QVERIFY(!Form1->isVisible());
+        QCOMPARE(Form1->Memo1->Lines()->Count(), 2);
+        QVERIFY(program.boxes.empty());
+    }
+
+    // A run below the threaded count's break-even counts on the window's thread, which handles
+    // nothing else meanwhile; a longer one lets the window's thread go on.
+    void onlyLongRunsLetTheWindowGoOn_data() {
+        QTest::addColumn<int>("trials");
+        QTest::addColumn<bool>("goesOn");
+        QTest::newRow("default") << 10000 << false;
+        QTest::newRow("just short") << engine::kThreadedBreakEven - 1 << false;
+        QTest::newRow("long") << engine::kThreadedBreakEven << true;
+    }
+    void onlyLongRunsLetTheWindowGoOn() {
+        QFETCH(int, trials);
+        QFETCH(bool, goesOn);
+        ProgramFixture program;
+        program.Start();
+        Click(Form1->Button1);  // from now on the video is open, and the next open does not wait
+        Form1->Edit3->SetText(IntToStr(trials));
+        bool handled = false;
+        QTimer::singleShot(0, Form1, [&] { handled = true; });
+        Click(Form1->Button1);
+        QCOMPARE(handled, goesOn);
+        QCOMPARE(Form1->Memo1->Lines()->Count(), 2);
+    }
+
     void secondClickRestartsTheVideo() {
         ProgramFixture program;
         program.Start();
@@ -560,6 +678,154 @@ private slots:
         Click(Form1->Button1);
         const QString p1 = IntToStr(qRound(Form1->Series1->YValue(0))), p2 = IntToStr(qRound(Form1->Series1->YValue(1)));
         QCOMPARE(chart->text(QAccessible::Description), Utf8("Столбик 1, «%1%»: %1 из 100. Столбик 2, «%2%»: %2 из 100.").arg(p1, p2));
+    }
+
+    // A screen reader reads an edit field's whole text as one run without attributes, and its
+    // characters where they are drawn.
+    void editFieldsGiveScreenReadersTheirWholeText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("7") << "7";
+        QTest::newRow("10000") << "10000";
+        QTest::newRow("empty") << "";
+    }
+    void editFieldsGiveScreenReadersTheirWholeText() {
+        QFETCH(QString, text);
+        ProgramFixture program;
+        program.Start();
+        TEdit* edit = Form1->Edit3;
+        edit->SetText(text);
+        QAccessibleInterface* field = QAccessible::queryAccessibleInterface(edit);
+        QCOMPARE(field->role(), QAccessible::EditableText);
+        QVERIFY(field->state().editable);
+        QCOMPARE(field->text(QAccessible::Value), text);
+        QCOMPARE(field->text(QAccessible::Name), Form1->Label3->Caption());
+        QAccessibleTextInterface* t = field->textInterface();
+        QVERIFY(t != nullptr);
+        QCOMPARE(t->characterCount(), int(text.size()));
+        QCOMPARE(t->text(0, -1), text);
+        int start = -3, end = -3;
+        for (int offset = 0; offset <= text.size(); ++offset) {
+            QCOMPARE(t->attributes(offset, &start, &end), QString());
+            QCOMPARE(start, 0);
+            QCOMPARE(end, int(text.size()));
+        }
+        t->attributes(int(text.size()) + 1, &start, &end);
+        QCOMPARE(start, -1);
+        QCOMPARE(end, -1);
+        QCOMPARE(t->textAtOffset(-2, QAccessible::LineBoundary, &start, &end), text);
+        const QRect fieldRect(edit->mapToGlobal(QPoint(0, 0)), edit->size());
+        int left = fieldRect.left();
+        for (int offset = 0; offset < text.size(); ++offset) {
+            const QRect character = t->characterRect(offset);
+            QVERIFY2(fieldRect.contains(character), qPrintable(QString("character %1").arg(offset)));
+            QVERIFY(character.left() >= left);
+            left = character.right();
+            QCOMPARE(t->offsetAtPoint(character.center() - QPoint(character.width() / 4, 0)), offset);
+        }
+        QCOMPARE(t->characterRect(int(text.size())), QRect());
+        // The reader can select and edit as the student would.
+        field->editableTextInterface()->insertText(0, "3");
+        QCOMPARE(edit->Text(), "3" + text);
+        t->setSelection(0, 0, 1);
+        QCOMPARE(edit->selectedText(), QString("3"));
+        t->selection(0, &start, &end);
+        QCOMPARE(QPair(start, end), QPair(0, 1));
+        field->editableTextInterface()->deleteText(0, 1);
+        QCOMPARE(edit->Text(), text);
+    }
+
+    // After a run the screen reader reads both result lines out wherever the focus is, once a
+    // run, even when the results are the same as the run before's; a failed run says nothing
+    // but its box. The result box, tabbed into, starts at its first line.
+    void resultsAreAnnouncedAfterEachRun() {
+        ProgramFixture program;
+        program.Start();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        Announcements announcements;
+        // A coin never shows a 3, so both runs give 0%.
+        Form1->Edit4->SetText("3");
+        const QString zero = kLine1 + "0%. " + kLine2 + "0%.";
+        // A run that failed announces nothing: its box says why. An announcement waits for its
+        // window to be active.
+        const auto run = [&] {
+            Click(Form1->Button1);
+            return program.boxes.empty() ? QString() : program.boxes.back().Text;
+        };
+        const auto seen = [&] {
+            return QString("said: %1; the main window is %2active")
+                .arg(announcements.said.join(" | "), Form1->isActiveWindow() ? "" : "not ");
+        };
+        QCOMPARE(run(), QString());
+        QTRY_VERIFY2(announcements.said == QStringList{zero}, qPrintable(seen()));
+        QCOMPARE(Form1->Memo1->textCursor().position(), 0);
+        QAccessibleTextInterface* memo = QAccessible::queryAccessibleInterface(Form1->Memo1)->textInterface();
+        int start = 0, end = 0;
+        QCOMPARE(memo->textAtOffset(memo->cursorPosition(), QAccessible::LineBoundary, &start, &end).trimmed(),
+                 kLine1 + "0%");
+        QCOMPARE(run(), QString());
+        QTRY_VERIFY2(announcements.said == QStringList({zero, zero}), qPrintable(seen()));
+        Form1->Edit4->SetText("1");
+        QCOMPARE(run(), QString());
+        QTRY_VERIFY2(announcements.said.size() == 3, qPrintable(seen()));
+        const QStringList lines = Form1->Memo1->Lines()->Strings();
+        QCOMPARE(announcements.said.last(), lines[0] + ". " + lines[1] + ".");
+        Form1->Edit2->SetText("x");
+        QCOMPARE(run(), Utf8("'x' is not a valid integer value."));
+        QCOMPARE(program.boxes.size(), size_t(1));
+        QCoreApplication::processEvents();
+        QCOMPARE(announcements.said.size(), 3);
+    }
+
+    // A line the program adds leaves the caret where it was, even where the line goes in.
+    void addedLinesLeaveTheCaret() {
+        ProgramFixture program;
+        program.Start();
+        TMemo* memo = Form1->Memo1;
+        memo->Clear();
+        memo->Lines()->Add("first line");
+        QCOMPARE(memo->textCursor().position(), 0);
+        memo->moveCursor(QTextCursor::End);
+        const int end = memo->textCursor().position();
+        memo->Lines()->Add("second line");
+        QCOMPARE(memo->textCursor().position(), end);
+        QCOMPARE(memo->Lines()->Strings(), QStringList({"first line", "second line"}));
+    }
+
+    // A choice in a dialog gives the new banner, its two lines as one sentence, once the main
+    // window is active again, and only once.
+    void dialogChoiceAnnouncesTheBanner_data() {
+        QTest::addColumn<bool>("die");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("heads") << false << 1 << Utf8("Опыт с монетой выбрасываем орел");
+        QTest::newRow("tails") << false << 2 << Utf8("Опыт с монетой выбрасываем решку");
+        QTest::newRow("5") << true << 5 << Utf8("Опыт с кубиком выбрасываем число 5");
+    }
+    void dialogChoiceAnnouncesTheBanner() {
+        QFETCH(bool, die);
+        QFETCH(int, button);
+        QFETCH(QString, said);
+        ProgramFixture program;
+        program.Start();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        Announcements announcements;
+        (die ? Form1->N3 : Form1->N2)->trigger();
+        TForm* dialog = die ? static_cast<TForm*>(Form3) : static_cast<TForm*>(Form2);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        Click(dialog->findChild<TBitBtn*>(QString("BitBtn%1").arg(button)));
+        QVERIFY(!dialog->isVisible());
+        // Said to the main window, not to the closing dialog.
+        QCoreApplication::processEvents();
+        QVERIFY(announcements.said.isEmpty() || Form1->isActiveWindow());
+        Form1->activateWindow();
+        QTRY_COMPARE(announcements.said, QStringList{said});
+        Form4->SetVisible(true);
+        QVERIFY(QTest::qWaitForWindowActive(Form4));
+        Form4->Close();
+        Form1->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        QCoreApplication::processEvents();
+        QCOMPARE(announcements.said, QStringList{said});
     }
 
     // The two empty button groups stay tab stops, so a keyboard user must see where the focus is.
