@@ -452,8 +452,29 @@ bool TMediaPlayer::Restart(Device& d, const QFileInfo& file) {
         else if (player.mediaStatus() == QMediaPlayer::EndOfMedia || player.position() != 0) player.setPosition(0);
     }
 #else
-    if (player.playbackState() != QMediaPlayer::StoppedState) player.stop();
-    if (player.position() != 0) player.setPosition(0);
+    // Qt 6.4's Media Foundation session carries out one command at a time and keeps only the
+    // newest of those that wait for it: a stop that waits for a start still under way is
+    // replaced by the play that follows it, and the video plays on where it was. So the stop
+    // is seen through before anything else is asked of the session; stopped, it is at the
+    // beginning.
+    if (player.playbackState() != QMediaPlayer::StoppedState) {
+        QEventLoop loop;
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+        bool stopped = false;
+        const auto quitWhenStopped = [&] {
+            const auto status = player.mediaStatus();
+            stopped = status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::EndOfMedia;
+            if (stopped || d.answer == Device::Answer::Failed) loop.quit();
+        };
+        connect(&player, &QMediaPlayer::mediaStatusChanged, &loop, quitWhenStopped);
+        connect(&player, &QMediaPlayer::errorOccurred, &loop, quitWhenStopped);
+        player.stop();
+        deadline.start(kOpenTimeoutMs);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (!stopped) return false;
+    }
 #endif
     return d.answer == Device::Answer::Loaded;
 }

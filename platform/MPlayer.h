@@ -46,7 +46,9 @@ public:
     // the file is open or has failed; meanwhile no user input is handled. Failures throw
     // EMCIDeviceError. The same file, unchanged since it was opened, is not opened anew: its
     // device is stopped and rewound, which is what a close and a new open would give, without
-    // waiting for either; a device that failed since, or a file that changed, is opened afresh.
+    // waiting for either (a media layer that cannot queue a stop behind a start still under way
+    // is waited for until it has stopped); a device that failed since, or a file that changed,
+    // is opened afresh.
     void Open();
     // Starts playing from the beginning and returns at once.
     void Play();
