@@ -46,6 +46,9 @@ public:
     void SetAutoSize(bool on) { autoSize_ = on; }
     void Loaded() override;
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     bool autoSize_ = true;
 };

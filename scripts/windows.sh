@@ -236,18 +236,23 @@ setup_wine() {
     # No Mono or Gecko downloads, and no menu entries or file types on the host for what the
     # tests install into the prefix.
     export WINEPREFIX=$build/wine WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+    local fonts=$WINEPREFIX/drive_c/windows/Fonts key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts'
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         log "creating the Wine prefix $WINEPREFIX"
         wineboot --init >"$build/wineboot.log" 2>&1 || { cat "$build/wineboot.log" >&2; return 1; }
         # A Windows PC has Tahoma, which the windows are laid out for; Wine leaves its own
-        # (Debian's fonts-wine) out of a new prefix.
-        local face file
-        for face in "Tahoma:tahoma.ttf" "Tahoma Bold:tahomabd.ttf"; do
-            file=${face#*:}
-            cp "/usr/share/wine/fonts/$file" "$WINEPREFIX/drive_c/windows/Fonts/"
-            wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' \
-                /v "${face%%:*} (TrueType)" /d "$file" /f >>"$build/wineboot.log" 2>&1
-        done
+        # (Debian's fonts-wine) out of a new prefix. Only the regular face: the bold one of
+        # fonts-wine breaks its Cyrillic letters, and the program makes its bold of the regular
+        # face, as on Linux.
+        cp /usr/share/wine/fonts/tahoma.ttf "$fonts/"
+        wine reg add "$key" /v "Tahoma (TrueType)" /d tahoma.ttf /f >>"$build/wineboot.log" 2>&1
+        wineserver -w
+    fi
+    # A prefix made by an older windows.sh holds that bold face too.
+    if [ -f "$fonts/tahomabd.ttf" ]; then
+        log "removing fonts-wine's Tahoma Bold from $WINEPREFIX"
+        rm "$fonts/tahomabd.ttf"
+        wine reg delete "$key" /v "Tahoma Bold (TrueType)" /f >>"$build/wineboot.log" 2>&1 || true
         wineserver -w
     fi
 }

@@ -8,9 +8,9 @@
 set -uo pipefail
 exe=${1:?usage: wine-run.sh TEST_EXE [ARGS...]}
 shift
-# The offscreen platform takes its fonts from a folder, not from Windows; Wine's own fonts
-# (Debian's fonts-wine) are this Windows' fonts.
-[ "${QT_QPA_PLATFORM:-}" = offscreen ] && export QT_QPA_FONTDIR=${QT_QPA_FONTDIR:-Z:/usr/share/wine/fonts}
+# The offscreen platform takes its fonts from a folder, not from Windows: the Fonts folder of
+# the prefix, which holds the Tahoma that scripts/windows.sh put there.
+[ "${QT_QPA_PLATFORM:-}" = offscreen ] && export QT_QPA_FONTDIR=${QT_QPA_FONTDIR:-C:/windows/Fonts}
 for var in $(compgen -e); do
     [[ $var == QT_* ]] && export "WINE$var=${!var}"
 done
