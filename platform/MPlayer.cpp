@@ -382,9 +382,11 @@ std::unique_ptr<TMediaPlayer::Device> TMediaPlayer::Load(const QFileInfo& file) 
             });
     d->player->setVideoSink(d->sink);
     // First of all the player's connections: every wait sees the answer already noted.
+    // The first error is the one reported; Media Foundation says the media is invalid before it
+    // says why, GStreamer the other way round.
     connect(d->player, &QMediaPlayer::errorOccurred, this, [d](QMediaPlayer::Error error) {
         if (error == QMediaPlayer::NoError) return;
-        if (d->answer != Device::Answer::Failed) d->error = error;
+        if (d->error == QMediaPlayer::NoError) d->error = error;
         d->answer = Device::Answer::Failed;
     });
     connect(d->player, &QMediaPlayer::mediaStatusChanged, this, [this, d](QMediaPlayer::MediaStatus status) {
@@ -503,7 +505,9 @@ void TMediaPlayer::WaitUntilOpen(Device& device) {
         deadline.start(kOpenTimeoutMs);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
-    if (d->answer == Device::Answer::Failed) Refuse(d->error);
+    // Invalid media with no error said (or not yet) is media that nothing takes.
+    if (d->answer == Device::Answer::Failed)
+        Refuse(d->error != QMediaPlayer::NoError ? d->error : QMediaPlayer::FormatError);
     if (!answered()) throw EMCIDeviceError("Unknown error code");
 }
 
