@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The run as a user waits for it, on the real program: starts an X server of its own (Xvfb,
-# with openbox as the window manager), and has run_latency click "Начать опыт" and time the
-# results and the first video frame, and read the program's memory.
+# The run as a user waits for it, on the real program: in an X server of its own (in_xvfb.sh),
+# run_latency clicks "Начать опыт", times the results and the first video frame, and reads the
+# program's memory.
 #
 #   cmake --build build --target run_latency_report
 # or by hand:
@@ -14,17 +14,4 @@ tool=${1:?usage: $0 RUN_LATENCY PROBLAB VIDEO_DIR [SAMPLES]}
 problab=${2:?}
 videos=${3:?}
 samples=${4:-10}
-inner=$(cat <<'INNER'
-openbox >/dev/null 2>&1 &
-wm=$!
-for _ in $(seq 50); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-done
-code=0
-"$@" || code=$?
-kill "$wm"
-exit "$code"
-INNER
-)
-exec xvfb-run -a -s "-screen 0 1024x768x24" bash -c "$inner" run_latency "$tool" "$problab" "$videos" "$samples"
+exec bash "$(dirname "$0")/in_xvfb.sh" "$tool" "$problab" "$videos" "$samples"

@@ -7,89 +7,26 @@
 // exits 1 if a run showed a box, took over 1 s or gave no results within 20 s.
 //
 //   run_soak PROBLAB VIDEO_DIR [RUNS] [GAP_MS]     (through bench/run_soak.sh)
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
-#include <X11/extensions/XTest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <thread>
-#include <vector>
-
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+#include "XProgram.h"
 
 namespace {
 
-const char* const kTitle = "Опыты по теории вероятности";
-constexpr int kClientHeight = 335;
-// In the client area: the text of the results box, and the middle of "Начать опыт".
-constexpr int kMemoX = 290, kMemoY = 100, kMemoW = 200, kMemoH = 40;
-constexpr int kButtonX = 394, kButtonY = 77;
-constexpr auto kDeadline = std::chrono::seconds(20);
-
-[[noreturn]] void Die(const std::string& why) {
-    std::fprintf(stderr, "run_soak: %s\n", why.c_str());
-    std::exit(1);
-}
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
 class Soak {
 public:
-    Soak(Display* dpy, const fs::path& binary, const fs::path& videos) : dpy_(dpy) {
+    Soak(Display* dpy, const fs::path& binary, const fs::path& videos) : dpy_(dpy), program_(dpy, binary, videos) {
         int error = 0;
         if (!XDamageQueryExtension(dpy_, &damageEvent_, &error)) Die("the X server has no DAMAGE extension");
-        dir_ = fs::temp_directory_path() / ("run_soak." + std::to_string(getpid()));
-        fs::create_directories(dir_);
-        for (const char* name : {"Руб.wmv", "Куб.wmv"}) fs::copy_file(videos / name, dir_ / name);
-        pid_ = fork();
-        if (pid_ < 0) Die("fork failed");
-        if (pid_ == 0) {
-            if (chdir(dir_.c_str()) != 0) _exit(127);
-            execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        const auto deadline = Clock::now() + kDeadline;
-        while ((window_ = Find(DefaultRootWindow(dpy_), true)) == 0) {
-            if (Clock::now() > deadline) Die("the main window did not appear");
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        XWindowAttributes a;
-        XGetWindowAttributes(dpy_, window_, &a);
-        menu_ = a.height - kClientHeight;
-        if (menu_ < 10 || menu_ > 40) Die("unexpected menu bar height " + std::to_string(menu_));
-        damage_ = XDamageCreate(dpy_, window_, XDamageReportRawRectangles);
+        damage_ = XDamageCreate(dpy_, program_.MainWindow(), XDamageReportRawRectangles);
         XSync(dpy_, False);
-    }
-
-    ~Soak() {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-        fs::remove_all(dir_);
     }
 
     // One run: the click, then the results or a box. Returns the time from click to results,
     // or a negative number for a box (-1) or no results (-2).
     double Run() {
         Drain();
-        int rx = 0, ry = 0;
-        Window child;
-        XTranslateCoordinates(dpy_, window_, DefaultRootWindow(dpy_), kButtonX, kButtonY + menu_, &rx, &ry, &child);
-        XTestFakeMotionEvent(dpy_, -1, rx, ry, CurrentTime);
-        XTestFakeButtonEvent(dpy_, 1, True, CurrentTime);
-        XTestFakeButtonEvent(dpy_, 1, False, CurrentTime);
-        XSync(dpy_, False);
-        const auto t0 = Clock::now();
+        const auto t0 = program_.Click();
         auto lookedForBox = t0;
         bool repainted = false;
         while (Clock::now() - t0 < kDeadline) {
@@ -98,14 +35,15 @@ public:
                 XNextEvent(dpy_, &event);
                 if (event.type != damageEvent_ + XDamageNotify) continue;
                 const auto& d = reinterpret_cast<const XDamageNotifyEvent&>(event);
-                repainted |= d.area.x < kMemoX + kMemoW && d.area.x + d.area.width > kMemoX &&
-                             d.area.y < kMemoY + menu_ + kMemoH && d.area.y + d.area.height > kMemoY + menu_;
+                const int top = kMemo.y + program_.MenuHeight();
+                repainted |= d.area.x < kMemo.x + kMemo.w && d.area.x + d.area.width > kMemo.x &&
+                             d.area.y < top + kMemo.h && d.area.y + d.area.height > top;
             }
             XDamageSubtract(dpy_, damage_, None, None);
-            if (repainted && MemoHasText()) return Ms(Clock::now() - t0);
+            if (repainted && HasText(program_.Grab(kMemo))) return Ms(Clock::now() - t0);
             if (Clock::now() - lookedForBox > std::chrono::milliseconds(20)) {
                 lookedForBox = Clock::now();
-                if (Window box = Find(DefaultRootWindow(dpy_), false)) {
+                if (Window box = program_.FindBox()) {
                     Dismiss(box);
                     return -1;
                 }
@@ -133,58 +71,6 @@ private:
         XDamageSubtract(dpy_, damage_, None, None);
     }
 
-    bool MemoHasText() {
-        XImage* image = XGetImage(dpy_, window_, kMemoX, kMemoY + menu_, kMemoW, kMemoH, AllPlanes, ZPixmap);
-        if (image == nullptr) Die("cannot read the window's pixels");
-        bool text = false;
-        for (int y = 0; y < kMemoH && !text; ++y)
-            for (int x = 0; x < kMemoW && !text; ++x) {
-                const unsigned long p = XGetPixel(image, x, y);
-                text = ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 128;
-            }
-        XDestroyImage(image);
-        return text;
-    }
-
-    // A window of the program, shown: its main window, or (main false) any other, which is a box.
-    Window Find(Window w, bool main) {
-        Window root, parent, *children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(dpy_, w, &root, &parent, &children, &count)) return 0;
-        Window found = 0;
-        for (unsigned i = 0; i < count && !found; ++i) {
-            const int kind = Kind(children[i]);
-            if (kind == 1 && main) found = children[i];
-            else if (kind == 2 && !main) found = children[i];
-            else found = Find(children[i], main);
-        }
-        if (children) XFree(children);
-        return found;
-    }
-
-    // 0: not a shown window of the program; 1: its main window; 2: another one.
-    int Kind(Window w) {
-        XWindowAttributes a;
-        if (!XGetWindowAttributes(dpy_, w, &a) || a.map_state != IsViewable) return 0;
-        const std::string pid = Property(w, "_NET_WM_PID", XA_CARDINAL);
-        if (pid.size() < sizeof(long) || *reinterpret_cast<const long*>(pid.data()) != pid_) return 0;
-        return Property(w, "_NET_WM_NAME", XInternAtom(dpy_, "UTF8_STRING", False)) == kTitle ? 1 : 2;
-    }
-
-    std::string Property(Window w, const char* name, Atom type) {
-        Atom actual;
-        int format;
-        unsigned long items, after;
-        unsigned char* data = nullptr;
-        std::string value;
-        if (XGetWindowProperty(dpy_, w, XInternAtom(dpy_, name, False), 0, 256, False, type, &actual, &format, &items,
-                               &after, &data) == Success &&
-            data != nullptr)
-            value.assign(reinterpret_cast<char*>(data), format == 32 ? items * sizeof(long) : items);
-        if (data) XFree(data);
-        return value;
-    }
-
     // The box's OK, by its key, so that the next run finds the main window free.
     void Dismiss(Window box) {
         XSetInputFocus(dpy_, box, RevertToParent, CurrentTime);
@@ -193,17 +79,14 @@ private:
         XTestFakeKeyEvent(dpy_, enter, False, CurrentTime);
         XSync(dpy_, False);
         const auto deadline = Clock::now() + kDeadline;
-        while (Find(DefaultRootWindow(dpy_), false) != 0) {
+        while (program_.FindBox() != 0) {
             if (Clock::now() > deadline) Die("the box did not go away");
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
 
     Display* dpy_;
-    fs::path dir_;
-    pid_t pid_ = -1;
-    Window window_ = 0;
-    int menu_ = 0;
+    XProgram program_;
     int damageEvent_ = 0;
     Damage damage_ = 0;
 };
