@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The run as a user waits for it, on the real program: starts an X server of its own (Xvfb,
-# with openbox as the window manager), and has run_latency click "Начать опыт" and time the
-# results and the first video frame, and read the program's memory.
+# The run as a user waits for it, on the real program: in an X server of its own (in_xvfb.sh),
+# run_latency clicks "Начать опыт", times the results and the first video frame, and reads the
+# program's memory.
 #
 #   cmake --build build --target run_latency_report
 # or by hand:
@@ -16,19 +16,4 @@ problab=${2:?}
 videos=${3:?}
 samples=${4:-10}
 only=${5:-}
-inner=$(cat <<'INNER'
-openbox >/dev/null 2>&1 &
-wm=$!
-for _ in $(seq 50); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-done
-code=0
-"$@" || code=$?
-kill "$wm"
-exit "$code"
-INNER
-)
-# An X server of its own, as the e2e tests start theirs: xvfb-run -a can pick the display that
-# another run picks at the same moment.
-exec bash "$(dirname "$0")/../tests/e2e/xserver.sh" bash -c "$inner" run_latency "$tool" "$problab" "$videos" "$samples" $only
+exec bash "$(dirname "$0")/in_xvfb.sh" "$tool" "$problab" "$videos" "$samples" $only

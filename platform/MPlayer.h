@@ -46,7 +46,9 @@ public:
     // the file is open or has failed; meanwhile no user input is handled. Failures throw
     // EMCIDeviceError. The same file, unchanged since it was opened, is not opened anew: its
     // device is stopped and rewound, which is what a close and a new open would give, without
-    // waiting for either.
+    // waiting for either (a media layer that cannot queue a stop behind a start still under way
+    // is waited for until it has stopped); a device that failed since, or a file that changed,
+    // is opened afresh.
     void Open();
     // Starts playing from the beginning and returns at once.
     void Play();
@@ -77,7 +79,7 @@ private:
     bool TakeNotify(bool byDefault);
     std::unique_ptr<Device> Detach(bool& notify);
     std::unique_ptr<Device> Load(const QFileInfo& file);
-    void Rewind(Device& device);
+    bool Restart(Device& device, const QFileInfo& file);
     void WaitUntilOpen(Device& device);
     void Retire(std::unique_ptr<Device> device);
     void AttachDisplay();
@@ -102,4 +104,8 @@ private:
     // run counts, and stopping a playing video costs nothing.
     QThread frameThread_;
     QObject* frameContext_ = nullptr;
+    // Retired devices are stopped here, as far as the media layer lets that happen off the
+    // window's thread, before the window's thread deletes them.
+    QThread retireThread_;
+    QObject* retireContext_ = nullptr;
 };

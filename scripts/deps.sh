@@ -11,11 +11,12 @@ PROBLAB_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config
   libgstreamer1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
   fonts-wine)
 # Everything the tests and benchmarks use besides: libxtst-dev, for the run benchmark's clicks
-# through XTest; lintian checks the package; the session bus, AT-SPI and its Python binding read
-# the windows as a screen reader does, and Orca reads them aloud in a Russian session (the
-# locale is made from the locales package) through speech-dispatcher and espeak-ng; GTK's
-# platform theme brings the dark desktop theme the windows must not follow.
-PROBLAB_TEST_PACKAGES=(libbenchmark-dev libxtst-dev ffmpeg xvfb xauth xdotool x11-utils imagemagick openbox
+# through XTest, and libxdamage-dev, for the soak's watch of the window's repaints; lintian
+# checks the package; the session bus, AT-SPI and its Python binding read the windows as a
+# screen reader does, and Orca reads them aloud in a Russian session (the locale is made from
+# the locales package) through speech-dispatcher and espeak-ng; GTK's platform theme brings
+# the dark desktop theme the windows must not follow.
+PROBLAB_TEST_PACKAGES=(libbenchmark-dev libxtst-dev libxdamage-dev ffmpeg xvfb xauth xdotool x11-utils imagemagick openbox
   desktop-file-utils appstream dpkg-dev file lintian
   dbus-daemon at-spi2-core python3-pyatspi qt6-gtk-platformtheme
   orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng locales

@@ -630,10 +630,24 @@ private slots:
         program.Start();
         Click(Form1->Button1);  // from now on the video is open, and the next open does not wait
         Form1->Edit3->SetText(IntToStr(trials));
-        bool handled = false;
-        QTimer::singleShot(0, Form1, [&] { handled = true; });
+        // Whether the window's thread handles events while the run counts. The probe is a
+        // posted event of a kind of its own, posted anew each time it is handled: only an event
+        // loop hands it out (a timer of 0 ms comes as a queued call, which a restart of the
+        // video hands out), and the restart's own wait for the media layer does not count.
+        struct Probe : QObject {
+            bool whileCounting = false;
+            bool again = true;
+            bool event(QEvent* e) override {
+                if (e->type() != QEvent::User) return QObject::event(e);
+                if (Counting()) whileCounting = true;
+                if (again) QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+                return true;
+            }
+        } probe;
+        QCoreApplication::postEvent(&probe, new QEvent(QEvent::User));
         Click(Form1->Button1);
-        QCOMPARE(handled, goesOn);
+        probe.again = false;
+        QCOMPARE(probe.whileCounting, goesOn);
         QCOMPARE(Form1->Memo1->Lines()->Count(), 2);
     }
 

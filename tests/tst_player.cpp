@@ -2,7 +2,7 @@
 // beginning; a file that changed between two runs gives what a first open of it gives.
 #include <QtTest>
 
-#include "ProgramFixture.h"
+#include "PlayerRuns.h"
 
 namespace {
 
@@ -14,20 +14,6 @@ struct Outcome {
     QString video;  // "coin", "die" or "none"
     bool operator==(const Outcome&) const = default;
 };
-
-// The coin is golden; the die is white with red pips.
-QString VideoIn(const QImage& frame) {
-    int gold = 0, red = 0;
-    for (int y = 0; y < frame.height(); ++y)
-        for (int x = 0; x < frame.width(); ++x) {
-            const QColor c = frame.pixelColor(x, y);
-            if (c.red() > 150 && c.green() > 110 && c.blue() < 80) ++gold;
-            if (c.red() > 150 && c.green() < 90 && c.blue() < 90) ++red;
-        }
-    // Decoders differ at the edge of the golden range: the first coin frame has some 55 such
-    // pixels as Wine decodes it (Windows build), more under GStreamer; the die has none.
-    return gold > 40 ? "coin" : red > 20 ? "die" : "unknown";
-}
 
 Outcome Run(ProgramFixture& program) {
     program.boxes.clear();
@@ -99,7 +85,7 @@ private slots:
         QFETCH(QString, content);
         QFETCH(Outcome, expected);
         const auto named = [](Outcome o, const char* file) {
-            o.box = o.box.arg(Utf8(file));
+            if (!o.box.isEmpty()) o.box = o.box.arg(Utf8(file));
             return o;
         };
         // A first open: the die experiment's file, never opened before, holds the content.
