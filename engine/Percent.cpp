@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "Engine.h"
-#include "platform/SysUtils.h"
+#include "runtime/SysUtils.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #define PROBLAB_X87_CONTROL 1

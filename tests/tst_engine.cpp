@@ -7,7 +7,7 @@
 
 #include "FakeClock.h"
 #include "engine/Engine.h"
-#include "platform/SysUtils.h"
+#include "runtime/SysUtils.h"
 
 using engine::CountHits;
 using engine::DrawOutcome;

@@ -1,7 +1,7 @@
 // The parse that every trial field goes through when a run starts.
 #include <QtTest>
 
-#include "platform/SysUtils.h"
+#include "runtime/SysUtils.h"
 
 class TestStrToInt : public QObject {
     Q_OBJECT
