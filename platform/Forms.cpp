@@ -3,38 +3,18 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QIcon>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <cstdio>
 
 #include "platform/Controls.h"
+#include "platform/SystemSetup.h"
 
 TApplication* Application = nullptr;
 
-namespace {
-
-// Debian's fonts-wine puts a Tahoma that matches the designed metrics outside fontconfig's
-// folders; without it the windows fall back to the system's sans font. Windows has Tahoma.
-// Only the regular face: the bold one of fonts-wine draws its Cyrillic letters thin and with
-// wrong advances, which split the banner's words. A bold label draws the regular face thickened
-// (TLabel), with Tahoma's shapes and spacing.
-void RegisterTahoma() {
-#if !defined(Q_OS_WIN)
-    const char* file = "/usr/share/wine/fonts/tahoma.ttf";
-    if (QFileInfo::exists(file)) QFontDatabase::addApplicationFont(file);
-#endif
-}
-
-}  // namespace
-
 TApplication::TApplication(int& argc, char** argv) {
-#if !defined(Q_OS_WIN)
-    // The video backend that decodes Windows Media in this Qt release; a user's own choice stays.
-    // Windows has one backend, Media Foundation.
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "gstreamer");
-#endif
+    ChooseMediaBackend();
     if (QCoreApplication::instance() == nullptr) app_ = std::make_unique<QApplication>(argc, argv);
     Application = this;
     title_ = TitleFromFileName(QCoreApplication::applicationFilePath());
