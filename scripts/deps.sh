@@ -10,22 +10,22 @@ PROBLAB_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-multimedia-dev qt6-svg-dev libgl-dev qt6-qpa-plugins
   libgstreamer1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
   fonts-wine)
-# Everything the tests and benchmarks use besides: libxtst-dev, for the run benchmark's clicks
-# through XTest; lintian checks the package; the session bus, AT-SPI and its Python binding read
-# the windows as a screen reader does; GTK's platform theme brings the dark desktop theme the
-# windows must not follow.
-PROBLAB_TEST_PACKAGES=(libbenchmark-dev libxtst-dev ffmpeg xvfb xauth xdotool x11-utils imagemagick openbox
+# Everything the tests and benchmarks use besides: doctest, for the tests without Qt;
+# libxtst-dev, for the run benchmark's clicks through XTest; lintian checks the package; the
+# session bus, AT-SPI and its Python binding read the windows as a screen reader does; GTK's
+# platform theme brings the dark desktop theme the windows must not follow.
+PROBLAB_TEST_PACKAGES=(libbenchmark-dev doctest-dev libxtst-dev ffmpeg xvfb xauth xdotool x11-utils imagemagick openbox
   desktop-file-utils appstream dpkg-dev file lintian
   dbus-daemon at-spi2-core python3-pyatspi qt6-gtk-platformtheme
   g++-aarch64-linux-gnu qemu-user)  # the engine's tests built for arm64, run under qemu
 
 # The Windows build (scripts/windows.sh): MinGW-w64, the host Qt whose moc, uic, rcc and qsb
 # the Windows Qt is built with (and dpkg-dev, patch and xz to unpack and mend its source),
-# Wine and NSIS, and the X tools of the tests. Wine decodes video with the host's GStreamer.
+# Wine and NSIS, doctest and the X tools of the tests. Wine decodes video with the host's GStreamer.
 PROBLAB_WINDOWS_PACKAGES=(cmake ninja-build dpkg-dev xz-utils patch
   g++-mingw-w64-x86-64-posix mingw-w64-tools
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-shadertools-dev qt6-shader-baker
-  wine wine64 nsis unzip
+  wine wine64 nsis unzip doctest-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
   xvfb xauth xdotool x11-utils xclip imagemagick openbox fonts-wine)
 
