@@ -9,8 +9,8 @@ SHOTS=${3:?}
 
 start_wm
 start_with_videos
-chart="218x162+286+$((MENU + 160))"
-inside="216x160+287+$((MENU + 161))"  # without the chart's own frame
+chart=$(crop $CHART)
+inside=$(crop $(frameless $CHART))  # without the chart's own frame
 
 # bar_box PNG '#RRGGBB': the bounding box of that colour in the chart, as W H X Y; empty if none.
 bar_box() {
@@ -26,7 +26,7 @@ no_white() {
     [ "$white" -eq 0 ] || fail "$white white pixels in the chart of $(basename "$1")"
 }
 set_field() {
-    click "$W" 242 "$1"
+    click "$W" $1
     xdotool key ctrl+a
     xdotool type --delay 30 -- "$2"
 }
@@ -54,24 +54,24 @@ no_white "$SHOTS/start.png"
 
 # The default run: 7 and 10000 tosses. The second bar stands near the middle of the scale.
 differs_from_start() { [ "$(changed_pixels "$SHOTS/start.png" "$1" "$chart")" -gt 0 ]; }
-click "$W" 394 77
+click "$W" $START_BUTTON
 wait_chart run differs_from_start 20 || fail "no results in the chart within 20 s: $SEEN"
 no_white "$SHOTS/run.png"
 read -r _ run_green _ _ <<<"$(bar_box "$SHOTS/run.png" '#01FE00')"
 [ -n "$run_green" ] || fail "no green bar after the default run"
 
 # No draws at all: both percentages are 0 and no bar has a body.
-set_field 75 -5
-set_field 103 -5
+set_field "$FIRST_FIELD" -5
+set_field "$SECOND_FIELD" -5
 no_bars() { differs_from_start "$1" && [ -z "$(bar_box "$1" '#FF0000')$(bar_box "$1" '#01FE00')" ]; }
-click "$W" 394 77
+click "$W" $START_BUTTON
 wait_chart zero no_bars 20 || fail "bars left after a run of 0%: $SEEN"
 no_white "$SHOTS/zero.png"
 
 # One toss each: 0 or 100. Run until both come out 100; a try that shows anything else within
 # two seconds (the same as before, as a quick run may) is followed by the next click.
-set_field 75 1
-set_field 103 1
+set_field "$FIRST_FIELD" 1
+set_field "$SECOND_FIELD" 1
 full_bars() {
     local red green
     red=$(bar_box "$1" '#FF0000')
@@ -80,7 +80,7 @@ full_bars() {
 }
 full=
 for _ in $(seq 60); do
-    click "$W" 394 77
+    click "$W" $START_BUTTON
     if wait_chart full full_bars 2; then
         full=yes
         break

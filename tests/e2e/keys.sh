@@ -69,7 +69,7 @@ shot_settled "$W" before-keypad-choice
 focus "$D"
 xdotool key --clearmodifiers Tab Tab Tab KP_Enter
 wait_gone "Выберите сторону кубика"
-banner="216x54+160+$((MENU + 14))"
+banner=$(crop $BANNER)
 banner_changed() {
     import -window "$W" "$WORK/banner.png" 2>/dev/null || return 1
     SEEN=$(changed_pixels "$SHOTS/before-keypad-choice.png" "$WORK/banner.png" "$banner")
