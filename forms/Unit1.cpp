@@ -51,6 +51,7 @@ void TForm1::Button1Click(TObject*) {
     Series1->Clear();
     Series1->Add(p1, IntToStr(p1) + "%", kFirstBarColor);
     Series1->Add(p2, IntToStr(p2) + "%", kSecondBarColor);
+    Memo1->Announce();
 }
 
 void TForm1::N2Click(TObject*) {

@@ -15,6 +15,9 @@
 #include <QtEndian>
 #include <QtMath>
 
+#include "platform/Accessible.h"
+#include "platform/Forms.h"
+
 QColor ToQColor(TColor color) { return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
 
 QColor NamedColor(const QString& name, const QPalette& palette) {
@@ -62,6 +65,10 @@ void TLabel::Loaded() {
 
 namespace {
 
+void AnnounceIn(QWidget* control, const QString& text) {
+    if (auto* form = qobject_cast<TForm*>(control->window())) form->Announce(text);
+}
+
 // Whether a face of its own draws the font's weight: the weight class in the OS/2 table of the
 // face that draws it is at least that of a semi-bold face.
 bool OwnBoldFace(const QFont& font) {
@@ -70,6 +77,8 @@ bool OwnBoldFace(const QFont& font) {
 }
 
 }  // namespace
+
+void TLabel::Announce() { AnnounceIn(this, Caption().split('\n', Qt::SkipEmptyParts).join(' ')); }
 
 void TLabel::paintEvent(QPaintEvent* event) {
     // Qt makes a bold of a regular face by growing its outlines, which thins the marks of a
@@ -114,15 +123,20 @@ void TLabel::paintEvent(QPaintEvent* event) {
     }
 }
 
-TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {}
+TEdit::TEdit(QWidget* parent) : QLineEdit(parent) { InstallAccessibleInterfaces(); }
 
 void TMemoLines::Clear() { memo_->clear(); }
 
 void TMemoLines::Add(const QString& line) {
+    QTextCursor caret = memo_->textCursor();
+    const int at = caret.position();
     QTextCursor cursor(memo_->document());
     cursor.movePosition(QTextCursor::End);
     const QString text = memo_->toPlainText();
     cursor.insertText((text.isEmpty() || text.endsWith('\n') ? QString() : QString("\n")) + line + "\n");
+    // Text inserted at the caret would carry it along to the end.
+    caret.setPosition(at);
+    memo_->setTextCursor(caret);
 }
 
 QStringList TMemoLines::Strings() const {
@@ -137,6 +151,13 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
     // The box fills its background itself, inside its frame, and the text area stays clear: at
     // a fractional scale the text area's own fill rounded over the frame's right and bottom line.
     viewport()->setAutoFillBackground(false);
+}
+
+void TMemo::Announce() {
+    QStringList sentences = Lines()->Strings();
+    for (QString& line : sentences)
+        if (!line.isEmpty() && !QString(".!?").contains(line.back())) line += '.';
+    AnnounceIn(this, sentences.join(' '));
 }
 
 bool TMemo::event(QEvent* event) {
@@ -209,6 +230,21 @@ void TButtonGroup::paintEvent(QPaintEvent*) {
     focus.rect = rect().adjusted(1, 1, -1, -1);
     focus.backgroundColor = palette().color(QPalette::Window);
     style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+}
+
+TAnnouncement::TAnnouncement(QWidget* parent) : QWidget(parent) {
+    InstallAccessibleInterfaces();
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setGeometry(0, 0, 0, 0);
+    hide();
+}
+
+void TAnnouncement::Say(const QString& text) {
+    // A notification is read when it appears, so each text is a new appearance.
+    hide();
+    setAccessibleName(text);
+    show();
 }
 
 TMainMenu::TMainMenu(QWidget* parent) : QMenuBar(parent) {

@@ -42,6 +42,8 @@ public:
     explicit TLabel(QWidget* parent = nullptr);
     QString Caption() const { return text(); }
     void SetCaption(const QString& caption);
+    // Has a screen reader read the caption out, its lines as one sentence (TForm::Announce).
+    void Announce();
     bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool on) { autoSize_ = on; }
     void Loaded() override;
@@ -53,16 +55,21 @@ private:
     bool autoSize_ = true;
 };
 
+// An edit field; screen readers read its text through TEditAccessible.
 class TEdit : public QLineEdit, public TComponent {
     Q_OBJECT
 public:
     explicit TEdit(QWidget* parent = nullptr);
     QString Text() const { return text(); }
     void SetText(const QString& value) { setText(value); }
+    // Where the caret is drawn, in the field's coordinates.
+    QRect CaretRect() const { return cursorRect(); }
 };
 
 class TMemo;
-// The lines of a memo; every line added ends with a line break, as a text file's would.
+// The lines of a memo; every line added ends with a line break, as a text file's would. A line
+// added leaves the caret where it was, so after Clear and Add a student who tabs into the memo
+// (or a screen reader) starts at its first line.
 class TMemoLines {
 public:
     explicit TMemoLines(TMemo* memo) : memo_(memo) {}
@@ -82,6 +89,8 @@ public:
     explicit TMemo(QWidget* parent = nullptr);
     TMemoLines* Lines() { return &lines_; }
     void Clear() { clear(); }
+    // Has a screen reader read the lines out, each a sentence (TForm::Announce).
+    void Announce();
     QString Text() const { return toPlainText(); }
 
 protected:
@@ -145,6 +154,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+};
+
+// What a window has a screen reader read out without moving the focus (TForm::Announce): a
+// notification that takes no room and draws nothing, shown anew for every text.
+class TAnnouncement : public QWidget {
+    Q_OBJECT
+public:
+    explicit TAnnouncement(QWidget* parent);
+    void Say(const QString& text);
 };
 
 // The window's menu bar, driven by the keyboard as on the original platform: F10, or Alt

@@ -7,15 +7,44 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/Controls.h"
 #include "platform/SystemSetup.h"
 
 TApplication* Application = nullptr;
 
+namespace {
+
+// Qt ends a program that it cannot show on any screen with an abort and advice to reinstall it.
+// Without a graphical session (a text console, a remote shell) that advice is wrong: the program
+// says what it needs and ends like any other start that fails.
+const char kNoGraphicalSession[] =
+    "problab: программе нужен графический сеанс (X11 или Wayland), а открыть его не удалось;\n"
+    "problab: запустите её с рабочего стола или укажите экран в DISPLAY или WAYLAND_DISPLAY.\n"
+    "problab: the program needs a graphical session (X11 or Wayland) and could not open one;\n"
+    "problab: start it from the desktop, or name a display in DISPLAY or WAYLAND_DISPLAY.\n";
+
+QtMessageHandler qtMessageHandler = nullptr;
+
+void ExitWithoutGraphicalSession(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg && text.contains("no Qt platform plugin could be initialized")) {
+        std::fputs(kNoGraphicalSession, stderr);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    qtMessageHandler(type, context, text);
+}
+
+}  // namespace
+
 TApplication::TApplication(int& argc, char** argv) {
     ChooseMediaBackend();
-    if (QCoreApplication::instance() == nullptr) app_ = std::make_unique<QApplication>(argc, argv);
+    if (QCoreApplication::instance() == nullptr) {
+        qtMessageHandler = qInstallMessageHandler(ExitWithoutGraphicalSession);
+        app_ = std::make_unique<QApplication>(argc, argv);
+        qInstallMessageHandler(qtMessageHandler);
+    }
     Application = this;
     title_ = TitleFromFileName(QCoreApplication::applicationFilePath());
     RegisterTahoma();
@@ -154,6 +183,26 @@ void TForm::SetVisible(bool visible) {
 }
 
 void TForm::Repaint() { repaint(); }
+
+void TForm::Announce(const QString& text) {
+    announcement_ = text;
+    // Queued: the screen reader hears the window's other changes, and a focus that comes with
+    // its activation, first.
+    if (isActiveWindow()) QMetaObject::invokeMethod(this, &TForm::SayAnnouncement, Qt::QueuedConnection);
+}
+
+void TForm::SayAnnouncement() {
+    if (announcement_.isEmpty() || !isActiveWindow()) return;
+    if (announcer_ == nullptr) announcer_ = new TAnnouncement(centralWidget() != nullptr ? centralWidget() : this);
+    announcer_->Say(announcement_);
+    announcement_.clear();
+}
+
+bool TForm::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate && !announcement_.isEmpty())
+        QMetaObject::invokeMethod(this, &TForm::SayAnnouncement, Qt::QueuedConnection);
+    return QMainWindow::event(event);
+}
 
 int TForm::ClientWidth() const { return centralWidget() ? centralWidget()->width() : width(); }
 int TForm::ClientHeight() const { return centralWidget() ? centralWidget()->height() : height(); }

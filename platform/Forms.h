@@ -19,6 +19,7 @@ using TObject = QObject;
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 class TForm;
+class TAnnouncement;
 
 // A box the application shows: tests read it through TApplication::SetMessageBoxHook instead
 // of having it block them.
@@ -122,6 +123,12 @@ public:
     int ClientWidth() const;
     int ClientHeight() const;
 
+    // Has a screen reader read the text out, whatever control has the focus: once the event
+    // that led here has been handled, and while this window is the active one; a window that is
+    // not (the dialog that made the change still closing) says it when it is active again. A
+    // newer text replaces one not yet said.
+    void Announce(const QString& text);
+
 protected:
     void Loaded();
     // The creation event, run through the application's failure reporting.
@@ -129,9 +136,12 @@ protected:
 
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void SayAnnouncement();
+
     struct Anchored {
         QPointer<QWidget> control;
         QRect design;
@@ -143,6 +153,8 @@ private:
     bool clientSized_ = false;
     std::vector<Anchored> anchored_;
     QByteArray placement_;
+    QString announcement_;
+    TAnnouncement* announcer_ = nullptr;
 };
 
 // Connects a click (mouse, Space or Enter on a button; mouse or keyboard on a menu item) to a

@@ -12,11 +12,14 @@ PROBLAB_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config
   fonts-wine)
 # Everything the tests and benchmarks use besides: doctest, for the tests without Qt;
 # libxtst-dev, for the run benchmark's clicks through XTest; lintian checks the package; the
-# session bus, AT-SPI and its Python binding read the windows as a screen reader does; GTK's
-# platform theme brings the dark desktop theme the windows must not follow.
+# session bus, AT-SPI and its Python binding read the windows as a screen reader does, and Orca
+# reads them aloud in a Russian session (the locale is made from the locales package) through
+# speech-dispatcher and espeak-ng; GTK's platform theme brings the dark desktop theme the
+# windows must not follow.
 PROBLAB_TEST_PACKAGES=(libbenchmark-dev doctest-dev libxtst-dev ffmpeg xvfb xauth xdotool x11-utils imagemagick openbox
   desktop-file-utils appstream dpkg-dev file lintian
   dbus-daemon at-spi2-core python3-pyatspi qt6-gtk-platformtheme
+  orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng locales
   g++-aarch64-linux-gnu qemu-user)  # the engine's tests built for arm64, run under qemu
 
 # The Windows build (scripts/windows.sh): MinGW-w64, the host Qt whose moc, uic, rcc and qsb

@@ -29,6 +29,15 @@ void VerifyShared(const Shared& expected) {
     QCOMPARE(now.video, expected.video);
 }
 
+// Delivers what the window system has queued and what that posts in turn: once this returns, an
+// activation or a change of window state that a call asked for has reached the widgets, so a
+// check made after it sees whether the call asked for one.
+void DeliverWindowSystemEvents() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+}
+
 // p1 and p2 as the engine gives them for counter readings c and c + step.
 std::pair<int, int> ExpectedPercents(int n, int k, quint64 c, quint64 step, int trials1, int trials2) {
     engine::SetSeed(quint32(c));
@@ -334,13 +343,21 @@ private slots:
         Form1->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(Form1));
         Form1->N4->trigger();
-        QTest::qWait(50);
+        DeliverWindowSystemEvents();
         QVERIFY(Form1->isActiveWindow());
+        // An activation that is asked for arrives by the same delivery.
+        Form4->activateWindow();
+        DeliverWindowSystemEvents();
+        QVERIFY(Form4->isActiveWindow());
+
         Form4->showMinimized();
         QTRY_VERIFY(Form4->isMinimized());
+        Form1->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
         Form1->N4->trigger();
-        QTest::qWait(50);
+        DeliverWindowSystemEvents();
         QVERIFY(Form4->isMinimized());
+        QVERIFY(Form1->isActiveWindow());
     }
 };
 

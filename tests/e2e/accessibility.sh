@@ -41,7 +41,7 @@ unnamed=$(awk -F'\t' '$4 == "focusable" && $2 == ""' "$tree")
 
 # A run started from the reader; the chart's description then gives the memo's percentages.
 # One reading of the tree takes many requests, and the run may still be under way when it
-# starts, so the reading is repeated until the two agree.
+# starts, so the tree is read until the two agree.
 atspi press "Начать опыт" || fail "could not press Начать опыт"
 agree() {
     atspi dump >"$WORK/tree.txt" 2>/dev/null || return 1
@@ -57,4 +57,3 @@ poll 20 agree || fail "the chart's description does not give the results: $SEEN"
 cp "$WORK/tree.txt" "$SHOTS/tree-after.txt"
 
 close_main "the main window"
-echo "1 passed, 0 failed"

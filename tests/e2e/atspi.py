@@ -5,6 +5,8 @@ atspi.py dump           one line per object on show in the main window, tab-sepa
                         role, name, description, "focusable" or "-", the labelling object's
                         name, and a text field's contents
 atspi.py press NAME     does the default action of the push button called NAME
+atspi.py focused        the role and name, tab-separated, of the control that has the keyboard
+                        focus in the program's active window; nothing while none is active
 """
 import sys
 import time
@@ -14,15 +16,25 @@ import pyatspi
 TITLE = "Опыты по теории вероятности"
 
 
-def main_window():
+def frames():
     # The program registers with the accessibility bus a little after its window appears.
     deadline = time.time() + 30
     while time.time() < deadline:
         for app in pyatspi.Registry.getDesktop(0):
             if app is not None and app.name == "problab":
-                for frame in app:
-                    if frame is not None and frame.name == TITLE:
-                        return frame
+                found = [frame for frame in app if frame is not None]
+                if found:
+                    return found
+        time.sleep(0.2)
+    sys.exit("problab's windows are not on the accessibility bus")
+
+
+def main_window():
+    deadline = time.time() + 30
+    while time.time() < deadline:
+        for frame in frames():
+            if frame.name == TITLE:
+                return frame
         time.sleep(0.2)
     sys.exit("problab's main window is not on the accessibility bus")
 
@@ -69,5 +81,15 @@ def press(name):
     sys.exit(f"no push button called {name!r}")
 
 
+def focused():
+    for frame in frames():
+        if not frame.getState().contains(pyatspi.STATE_ACTIVE):
+            continue
+        for node in showing(frame):
+            if node.getState().contains(pyatspi.STATE_FOCUSED):
+                print(f"{node.getRoleName()}\t{flat(node.name)}")
+                return
+
+
 if __name__ == "__main__":
-    {"dump": lambda: dump(), "press": lambda: press(sys.argv[2])}[sys.argv[1]]()
+    {"dump": dump, "press": lambda: press(sys.argv[2]), "focused": focused}[sys.argv[1]]()

@@ -6,6 +6,9 @@ PROBLAB=${1:?usage: $0 PROBLAB_BINARY VIDEO_DIR SHOT_DIR}
 VIDEOS=${2:?}
 SHOTS=${3:?}
 . "$(dirname "$0")/lib.sh"
+# Every run is seeded with the counter at 0, which the e2e tests' clock fixes: the first toss
+# after it is heads, so one toss gives 100% for certain, and the default run 71% and 50%.
+export PROBLAB_COUNTER=0
 
 start_wm
 start_with_videos
@@ -26,6 +29,7 @@ no_white() {
     [ "$white" -eq 0 ] || fail "$white white pixels in the chart of $(basename "$1")"
 }
 set_field() {
+    focus "$W"
     click "$W" $1
     xdotool key ctrl+a
     xdotool type --delay 30 -- "$2"
@@ -52,13 +56,14 @@ wait_chart() {
 no_white "$SHOTS/start.png"
 [ -z "$(bar_box "$SHOTS/start.png" '#FF0000')$(bar_box "$SHOTS/start.png" '#01FE00')" ] || fail "a bar before the run"
 
-# The default run: 7 and 10000 tosses. The second bar stands near the middle of the scale.
+# The default run: 7 and 10000 tosses, 71% and 50%.
 differs_from_start() { [ "$(changed_pixels "$SHOTS/start.png" "$1" "$chart")" -gt 0 ]; }
 click "$W" $START_BUTTON
 wait_chart run differs_from_start 20 || fail "no results in the chart within 20 s: $SEEN"
 no_white "$SHOTS/run.png"
+read -r _ run_red _ _ <<<"$(bar_box "$SHOTS/run.png" '#FF0000')"
 read -r _ run_green _ _ <<<"$(bar_box "$SHOTS/run.png" '#01FE00')"
-[ -n "$run_green" ] || fail "no green bar after the default run"
+[ -n "$run_red" ] && [ -n "$run_green" ] || fail "not both bars after the default run"
 
 # No draws at all: both percentages are 0 and no bar has a body.
 set_field "$FIRST_FIELD" -5
@@ -68,8 +73,7 @@ click "$W" $START_BUTTON
 wait_chart zero no_bars 20 || fail "bars left after a run of 0%: $SEEN"
 no_white "$SHOTS/zero.png"
 
-# One toss each: 0 or 100. Run until both come out 100; a try that shows anything else within
-# two seconds (the same as before, as a quick run may) is followed by the next click.
+# One toss each, heads both times: both bars stand at 100%.
 set_field "$FIRST_FIELD" 1
 set_field "$SECOND_FIELD" 1
 full_bars() {
@@ -78,22 +82,19 @@ full_bars() {
     green=$(bar_box "$1" '#01FE00')
     [ -n "$red" ] && [ -n "$green" ] && [ "${red%% *}" -gt 0 ] && [ "$(cut -d' ' -f2,4 <<<"$red")" = "$(cut -d' ' -f2,4 <<<"$green")" ]
 }
-full=
-for _ in $(seq 60); do
-    click "$W" $START_BUTTON
-    if wait_chart full full_bars 2; then
-        full=yes
-        break
-    fi
-done
-[ -n "$full" ] || fail "no run of 100% in 60 tries"
+click "$W" $START_BUTTON
+wait_chart full full_bars 20 || fail "no run of 100% within 20 s: $SEEN"
 no_white "$SHOTS/full.png"
 read -r _ full_height _ full_top <<<"$(bar_box "$SHOTS/full.png" '#FF0000')"
-# The full bar starts just under the chart's title area and the marks above it; half of it
-# is the default run's second bar, give or take the tosses' spread.
+# The full bar starts just under the chart's title area and the marks above it; the default
+# run's bars stand at 71% and 50% of it, to a pixel's rounding.
 [ "$full_top" -gt 20 ] || fail "the full bar reaches up to $full_top"
-[ $((run_green * 100 / full_height)) -ge 42 ] && [ $((run_green * 100 / full_height)) -le 58 ] ||
-    fail "the default run's second bar is $run_green pixels high, a full one $full_height"
+share_of_full() {
+    local percent=$(($2 * 100 / full_height))
+    [ "$percent" -ge $(($3 - 2)) ] && [ "$percent" -le $(($3 + 1)) ] ||
+        fail "the default run's $1 bar is $2 pixels high, $percent% of a full one ($full_height), not $3%"
+}
+share_of_full first "$run_red" 71
+share_of_full second "$run_green" 50
 
 close_main "the main window"
-echo "1 passed, 0 failed"

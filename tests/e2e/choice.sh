@@ -9,12 +9,16 @@ SHOTS=${3:?}
 start_wm
 start_with_videos
 
-# "Выбор типа опыта", then its second entry, "Бросание кубика".
+# "Выбор типа опыта", then its second entry, "Бросание кубика": the menu opens with no entry
+# highlighted, the first Down takes the first, the second Down the second.
+focus "$W"
 xdotool mousemove --window "$W" 50 $((MENU / 2)) click 1
 wait_popup
 shot "$W" menu-open
 import -window root "$SHOTS/menu-open-screen.png"
-xdotool key Down Down Return
+menu_key Down menu-none-lit
+menu_key Down menu-first-lit
+xdotool key Return
 D=$(wait_window "Выберите сторону кубика")
 shot_settled "$D" die-dialog
 shot_settled "$W" die-banner
@@ -30,9 +34,12 @@ wait_gone "Выберите сторону кубика"
 
 run_experiment 600 die-run
 
+focus "$W"
 xdotool mousemove --window "$W" 50 $((MENU / 2)) click 1
 wait_popup
-xdotool key Down Down Return
+menu_key Down menu-again-none-lit
+menu_key Down menu-again-first-lit
+xdotool key Return
 D=$(wait_window "Выберите сторону кубика")
 back() { SEEN=$(geometry "$D"); [ "$SEEN" = "$placed" ]; }
 poll 10 back || fail "the die dialog came back elsewhere: $placed / $SEEN"
@@ -64,4 +71,3 @@ wait_window "О программе" >/dev/null
 [ -s "$WORK/exit" ] && fail "closing the About window ended the program"
 [ -n "$(xdotool search --onlyvisible --name '^Опыты по теории вероятности$')" ] || fail "the main window went away"
 close_main "the main window with the About window open"
-echo "1 passed, 0 failed"

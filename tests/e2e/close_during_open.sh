@@ -53,4 +53,3 @@ close_during_open() {
 
 close_during_open results video
 close_during_open failure garbage
-echo "2 passed, 0 failed"

@@ -20,4 +20,3 @@ nodisplay -style fusion --help || fail "--help: exit code $?; $(cat "$err")"
 for text in "Использование: problab" "Usage: problab" "Руб.wmv" "../share/problab" "--version"; do
     grep -qF -- "$text" "$out" || fail "--help does not say \"$text\": $(cat "$out")"
 done
-echo "1 passed, 0 failed"

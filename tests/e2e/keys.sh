@@ -5,13 +5,20 @@
 PROBLAB=${1:?usage: $0 PROBLAB_BINARY VIDEO_DIR SHOT_DIR}
 VIDEOS=${2:?}
 SHOTS=${3:?}
+ACCESSIBLE=1
 . "$(dirname "$0")/lib.sh"
+# The run is seeded with the counter at 0 (the e2e tests' library fixes it): 5 heads in the
+# first experiment's 7 tosses, so both bars have a body, whatever chance would have given.
+export PROBLAB_COUNTER=0
 
 start_wm
 start_with_videos
 
 # The focus starts in the first trial field; two Tabs reach "Начать опыт".
-xdotool key --clearmodifiers Tab Tab KP_Enter
+focus "$W"
+key_on text "Количество попыток в первом опыте" Tab
+key_on text "Количество попыток во-втором опыте" Tab
+key_on "push button" "Начать опыт" KP_Enter
 rm -f "$WORK/frame-old.png"
 poll 15 ran "$W" keypad-run || fail "the keypad's Enter on Button1 started no run: $SEEN"
 
@@ -40,7 +47,9 @@ expect_lit first "F10 did not highlight the first title"
 cp "$WORK/bar.png" "$SHOTS/f10.png"
 xdotool key Right
 expect_lit second "Right did not move to the second title"
-xdotool key Left Down
+xdotool key Left
+expect_lit first "Left did not move back to the first title"
+xdotool key Down
 wait_popup
 import -window root "$SHOTS/submenu-by-keyboard.png"
 xdotool key Escape
@@ -52,7 +61,9 @@ expect_lit none "a second Escape did not leave the menu"
 # Alt pressed and released does the same; Right, Enter then chooses "О программе".
 xdotool key --clearmodifiers alt
 expect_lit first "Alt pressed and released did not highlight the first title"
-xdotool key Right Return
+xdotool key Right
+expect_lit second "Right did not move to the second title"
+xdotool key Return
 A=$(wait_window "О программе")
 focus "$A"
 xdotool key --clearmodifiers alt+F4
@@ -60,14 +71,20 @@ wait_gone "О программе"
 
 # F10, Down opens "Выбор типа опыта" on its first entry; Down, Enter takes "Бросание кубика".
 focus "$W"
-xdotool key --clearmodifiers F10 Down
+xdotool key --clearmodifiers F10
+expect_lit first "F10 did not highlight the first title"
+xdotool key Down
 wait_popup
-xdotool key Down Return
+menu_key Down submenu-first-lit
+xdotool key Return
 D=$(wait_window "Выберите сторону кубика")
 shot_settled "$W" before-keypad-choice
 # The focus starts on "1"; three Tabs reach "4", which the keypad's Enter presses.
 focus "$D"
-xdotool key --clearmodifiers Tab Tab Tab KP_Enter
+key_on "push button" 1 Tab
+key_on "push button" 2 Tab
+key_on "push button" 3 Tab
+key_on "push button" 4 KP_Enter
 wait_gone "Выберите сторону кубика"
 banner=$(crop $BANNER)
 banner_changed() {
@@ -79,4 +96,3 @@ poll 10 banner_changed || fail "the banner did not change after the keypad's Ent
 cp "$WORK/banner.png" "$SHOTS/after-keypad-choice.png"
 
 close_main "the main window"
-echo "1 passed, 0 failed"

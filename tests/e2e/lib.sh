@@ -3,6 +3,14 @@
 # tests/e2e/xserver.sh with DISPLAY set.
 set -euo pipefail
 
+# A script that sets ACCESSIBLE before it sources this file reads the program's windows as a
+# screen reader does (atspi, key_on): it runs again on a session bus of its own, which carries
+# the accessibility bus, and the program exports its windows there.
+if [ -n "${ACCESSIBLE:-}" ]; then
+    [ -n "${PROBLAB_SESSION_BUS:-}" ] || exec env PROBLAB_SESSION_BUS=1 dbus-run-session -- bash "$0" "$@"
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+fi
+
 # The script sets SHOTS (where screenshots go) and PROBLAB (the binary) before or after.
 : "${SHOTS:?}"
 mkdir -p "$SHOTS"
@@ -26,16 +34,37 @@ fail() {
 # poll SECONDS COMMAND...: runs COMMAND until it succeeds or SECONDS have passed. A cold,
 # loaded machine can be slow at anything, so every wait is for a condition, with a deadline
 # far beyond what a quiet machine needs; COMMAND keeps what it saw last in SEEN for the
-# failure message.
+# failure message. Whatever is awaited, a helper the test stands on (the X server, the window
+# manager) that has ended fails it at once, with what the helper said.
 SEEN=
 poll() {
     local deadline=$(($(date +%s%N) + $1 * 1000000000))
     shift
     while :; do
         "$@" && return 0
+        helpers_ended && fail "$ENDED${SEEN:+ (last seen: $SEEN)}"
         [ "$(date +%s%N)" -lt "$deadline" ] || return 1
         sleep 0.1
     done
+}
+
+# alive PID: the process runs (one that has ended and is not yet reaped does not).
+alive() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    stat=${stat##*) }
+    [ "${stat%% *}" != Z ]
+}
+
+ENDED=
+helpers_ended() {
+    if [ -n "${PROBLAB_XSERVER_PID:-}" ] && ! alive "$PROBLAB_XSERVER_PID"; then
+        ENDED="the X server has ended: $(tail -c 1000 "${PROBLAB_XSERVER_LOG:-/dev/null}" 2>/dev/null)"
+    elif [ -n "$WM_PID" ] && ! alive "$WM_PID"; then
+        ENDED="openbox has ended: $(tail -c 1000 "$WORK/openbox.log")"
+    else
+        return 1
+    fi
 }
 
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
@@ -79,11 +108,19 @@ find_window() {
     return 1
 }
 
+# A window awaited from a program that has ended will never come: that fails at once.
+window_of_running_program() {
+    find_window "$1" && return 0
+    program_ended &&
+        fail "the program ended with exit code $(cat "$WORK/exit") before a window titled '$1' appeared; visible: $SEEN; program: $(tail -c 500 "$WORK/program.log")"
+    return 1
+}
+
 # wait_window TITLE: prints the id of the visible window with exactly that title.
 # A program that starts slowly (the Windows build under Wine) sets WINDOW_DEADLINE longer.
 wait_window() {
     local seconds=${WINDOW_DEADLINE:-20}
-    poll "$seconds" find_window "$1" ||
+    poll "$seconds" window_of_running_program "$1" ||
         fail "no window titled '$1' within $seconds s; visible: $SEEN; program: $(tail -c 500 "$WORK/program.log")"
     echo "$FOUND"
 }
@@ -114,6 +151,21 @@ focus() {
     poll 20 has_focus "$1" || fail "window $1 did not get the keyboard focus: $SEEN"
 }
 
+atspi() { /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/atspi.py" "$@"; }
+
+focus_on() {
+    SEEN=$(atspi focused 2>&1 | paste -sd ' ' -)
+    [ "$SEEN" = "$1"$'\t'"$2" ]
+}
+
+# key_on ROLE NAME KEY: presses KEY once the program's active window has the keyboard focus on
+# the control of that role and name (as AT-SPI tells it; the script has set ACCESSIBLE). A key
+# pressed before then, while the window is still taking the focus, goes elsewhere or nowhere.
+key_on() {
+    poll 20 focus_on "$1" "$2" || fail "the keyboard focus did not come to the $1 \"$2\" within 20 s; it is on: ${SEEN:-nothing}"
+    xdotool key --clearmodifiers "$3"
+}
+
 # How many close requests (WM_DELETE_WINDOW) the program has read so far.
 close_requests() {
     local delete
@@ -121,25 +173,19 @@ close_requests() {
     grep -cx "${delete:-none}" "${PROBLAB_HOLD:-$WORK/no-hold}.messages" 2>/dev/null || true
 }
 
-# press_close WINDOW WHAT CONDITION...: Alt+F4 on WINDOW until CONDITION holds. On a loaded
-# machine the window manager now and then drops the keys (the focus has not quite moved);
-# the program's own note of the close requests it read tells that apart from a close the
-# program got and ignored, which fails at once.
+# press_close WINDOW WHAT CONDITION...: Alt+F4 on WINDOW, once it has the keyboard; CONDITION
+# must then hold. The program's own note of the close requests it read tells a close it got and
+# ignored from keys that never became one.
 press_close() {
-    local window=$1 what=$2 before try
+    local window=$1 what=$2 before
     shift 2
-    for try in 1 2 3; do
-        before=$(close_requests)
-        focus "$window"
-        xdotool key --clearmodifiers alt+F4
-        poll 10 "$@" && return 0
-        if [ "$(close_requests)" -gt "$before" ]; then
-            poll 20 "$@" && return 0
-            fail "the program got the close request for $what and did not act on it; visible: $(visible_titles); program: $(tail -c 500 "$WORK/program.log")"
-        fi
-        echo "note: Alt+F4 on $what reached the program as no close request (try $try)" >&2
-    done
-    fail "three Alt+F4 on $what never reached the program; active: $(xdotool getactivewindow 2>/dev/null), window $window; openbox: $(tail -c 300 "$WORK/openbox.log")"
+    before=$(close_requests)
+    focus "$window"
+    xdotool key --clearmodifiers alt+F4
+    poll 20 "$@" && return 0
+    [ "$(close_requests)" -gt "$before" ] &&
+        fail "the program got the close request for $what and did not act on it; visible: $(visible_titles); program: $(tail -c 500 "$WORK/program.log")"
+    fail "Alt+F4 on $what changed nothing within 20 s and the program noted no close request; active: $(xdotool getactivewindow 2>/dev/null), focus: $(xdotool getwindowfocus 2>/dev/null), window $window; openbox: $(tail -c 300 "$WORK/openbox.log")"
 }
 
 # close_main WHAT: closes the main window W with Alt+F4; the program must end with exit code 0.
@@ -157,14 +203,30 @@ close_window() {
 
 # A drop-down menu is an override-redirect window of the program's own class (under Wine,
 # the class is the .exe's file name).
+# The open one is POPUP.
+POPUP=
 popup_open() {
     local id
     for id in $(xdotool search --onlyvisible --class "^${PROGRAM_CLASS:-problab}\$" 2>/dev/null); do
-        xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' && return 0
+        xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' && POPUP=$id && return 0
     done
     return 1
 }
 wait_popup() { poll 10 popup_open || fail "no drop-down menu opened within 10 s"; }
+
+# menu_key KEY NAME: presses KEY (Up, Down) in the open drop-down menu once the menu has painted
+# and waits until another entry is highlighted, so that the next key starts from the entry it
+# expects. The menu as it was before the key is kept as NAME.
+menu_moved() {
+    import -window "$POPUP" "$WORK/menu-now.png" 2>/dev/null || return 1
+    SEEN="$(pixel_difference "$SHOTS/$1.png" "$WORK/menu-now.png") pixels changed"
+    [ "${SEEN%% *}" -gt 0 ]
+}
+menu_key() {
+    shot_settled "$POPUP" "$2"
+    xdotool key "$1"
+    poll 10 menu_moved "$2" || fail "$1 in the open menu highlighted no other entry ($SEEN)"
+}
 
 # settled WINDOW NAME: a screenshot in which the window has painted itself (more than a few
 # colours) and which is the same as the one before it.
@@ -275,6 +337,7 @@ ran() {
 # waits until the red and the green bar are drawn and the video plays in the uncovered middle
 # of the panel: two screenshots in a row (kept as NAME-a, NAME-b) differ there.
 run_experiment() {
+    focus "$W"
     click "$W" $FIRST_FIELD
     xdotool key ctrl+a
     xdotool type --delay 30 "$1"

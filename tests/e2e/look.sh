@@ -6,7 +6,11 @@
 PROBLAB=${1:?usage: $0 PROBLAB_BINARY VIDEO_DIR SHOT_DIR}
 VIDEOS=${2:?}
 SHOTS=${3:?}
+ACCESSIBLE=1
 . "$(dirname "$0")/lib.sh"
+# The runs are seeded with the counter at 0 (the e2e tests' library fixes it): 5 heads in the
+# first experiment's 7 tosses, so both bars have a body, whatever chance would have given.
+export PROBLAB_COUNTER=0
 
 gtk3=$(find /usr/lib/*/qt6/plugins/platformthemes -name 'libqgtk3.so' 2>/dev/null | head -n 1)
 [ -n "$gtk3" ] || fail "Qt's GTK platform theme is not installed (qt6-gtk-platformtheme)"
@@ -33,10 +37,13 @@ look() {
     start_program "$WORK/run" "$@"
     W=$(wait_window "Опыты по теории вероятности")
     MENU=$(menu_height "$W")
-    # Keys typed before the window has painted may reach no field yet.
     shot_settled "$W" "$name-start"
+    # From the first trial field two Tabs reach "Начать опыт"; each key waits for the focus it
+    # expects.
     focus "$W"
-    xdotool key --clearmodifiers Tab Tab space
+    key_on text "Количество попыток в первом опыте" Tab
+    key_on text "Количество попыток во-втором опыте" Tab
+    key_on "push button" "Начать опыт" space
     poll 20 bars || fail "$name: no bars after the run ($SEEN)"
     shot_settled "$W" "$name"
 }
@@ -74,4 +81,3 @@ for scale in 1.5 2; do
     frame "the result box's bottom edge" "$(crop 300 152 190 3)" "$(at 190)"
     close_main "the main window"
 done
-echo "1 passed, 0 failed"

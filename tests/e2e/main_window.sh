@@ -17,5 +17,3 @@ before=$(changed_pixels "$SHOTS/start.png" "$SHOTS/run-b.png" "$(crop $VIDEO_MID
 [ "$before" -gt 200 ] || fail "nothing appeared in the video panel ($before pixels)"
 
 close_main "the main window"
-
-echo "1 passed, 0 failed"

@@ -18,6 +18,9 @@ for needed in libqt6widgets6 libqt6multimedia6 qt6-qpa-plugins gstreamer1.0-plug
 done
 # The chart is our own widget: nothing may pull Qt Charts back in.
 ! grep -q "charts" <<<"$depends" || fail "the package depends on Qt Charts: $depends"
+# Under Wayland the program runs natively with Qt's Wayland plugin.
+recommends=$(dpkg-deb -f "$deb" Recommends)
+grep -qw "qt6-wayland" <<<"$recommends" || fail "the package does not recommend qt6-wayland: '$recommends'"
 
 root="$WORK/root"
 dpkg -x "$deb" "$root"
@@ -41,6 +44,15 @@ appstreamcli validate --no-net "$root/usr/share/metainfo/org.problab.Problab.met
 grep -q '^Categories=Education;Science;Math;$' "$desktop" || fail "categories"
 grep -q '^Name\[ru\]=' "$desktop" && grep -q '^Comment\[ru\]=' "$desktop" || fail "no Russian name or comment"
 
+# Started where there is no graphical session at all (a text console, a remote shell): it says
+# so in both languages and ends with 1, as the manual page says, instead of Qt's abort.
+code=0
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/problab" >"$WORK/nodisplay.out" 2>"$WORK/nodisplay.err" || code=$?
+[ "$code" = 1 ] || fail "without a display the program ended with $code: $(cat "$WORK/nodisplay.err")"
+for text in "программе нужен графический сеанс" "the program needs a graphical session"; do
+    grep -qF "$text" "$WORK/nodisplay.err" || fail "without a display it did not say \"$text\": $(cat "$WORK/nodisplay.err")"
+done
+
 # Start it as the menu would: the entry's command, in the entry's folder (inside the scratch root).
 exec_cmd=$(sed -n 's/^Exec=//p' "$desktop")
 folder=$(sed -n 's/^Path=//p' "$desktop")
@@ -60,4 +72,3 @@ start_program "$WORK/elsewhere"
 W=$(wait_window "Опыты по теории вероятности")
 shot_settled "$W" installed-from-elsewhere
 close_main "the program started away from the videos"
-echo "1 passed, 0 failed"

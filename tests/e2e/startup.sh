@@ -38,4 +38,3 @@ focus "$B"
 xdotool key Return
 code=$(wait_exit)
 [ "$code" = 1 ] || fail "exit code $code after the start-up failure"
-echo "1 passed, 0 failed"

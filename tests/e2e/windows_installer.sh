@@ -21,10 +21,13 @@ for file in problab.exe Руб.wmv Куб.wmv LICENSE.txt Qt6Core.dll platforms/
 done
 [ -f "$shortcut" ] || fail "no Start-menu shortcut: $(ls "$(dirname "$shortcut")" 2>&1)"
 
-# The shortcut, started from elsewhere, starts the program in its own folder.
+# The shortcut, started from elsewhere, starts the program in its own folder. Wine's start
+# returns as soon as it has opened a shortcut, /wait or not, so the starter then waits until the
+# prefix's Wine session ends, which is when the program has ended: the test's other Wine
+# programs have ended before it.
 export PROBLAB_EXE='C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Опыты по теории вероятности.lnk'
 PROBLAB="$WORK/start-shortcut"
-printf '#!/bin/sh\nexec "%s" start /wait "%s"\n' "$WINE" "$PROBLAB_EXE" >"$PROBLAB"
+printf '#!/bin/sh\n"%s" start /wait "%s" || exit\nexec wineserver -w\n' "$WINE" "$PROBLAB_EXE" >"$PROBLAB"
 chmod +x "$PROBLAB"
 start_wm
 start_program "$WORK"
@@ -36,4 +39,3 @@ close_main "the installed program"
 # The uninstaller runs on from a copy of itself in the temporary folder.
 removed() { SEEN=$(ls -A "$folder" 2>/dev/null); [ ! -e "$folder" ] && [ ! -e "$shortcut" ]; }
 poll 60 removed || fail "the uninstaller left: $SEEN"
-echo "1 passed, 0 failed"

@@ -19,10 +19,7 @@ export WINE PROBLAB_EXE="$WORK/alone/problab.exe"
 PROBLAB="$(dirname "$0")/wine-problab.sh"
 
 # A message box copies its title and text on Ctrl+C; Wine hands the copy to X's clipboard.
-# Wine gives the box the keyboard some time after the window manager activates it, so the
-# keys are pressed again until the copy arrives.
-copied_box_text() {
-    xdotool windowactivate --sync "$1" key ctrl+c 2>/dev/null || return 1
+box_text() {
     SEEN=$(xclip -o -selection clipboard 2>/dev/null | tr -d '\r') || return 1
     [[ $SEEN == *"Application Error"* ]]
 }
@@ -38,12 +35,14 @@ start_program "$empty"
 B=$(wait_window "Application Error")
 shot_settled "$B" startup-failure
 [ -z "$(xdotool search --onlyvisible --name '^Опыты по теории вероятности$' 2>/dev/null)" ] || fail "the main window appeared"
-poll 30 copied_box_text "$B" || fail "the box's text did not reach the clipboard; it holds: $SEEN"
+focus "$B"
+xdotool key --clearmodifiers ctrl+c
+poll 30 box_text || fail "the box's text did not reach the clipboard after Ctrl+C; it holds: $SEEN"
 for part in "Exception EMCIDeviceError in module problab.exe at " "Не найден видеофайл «Руб.wmv»."; do
     [[ $SEEN == *"$part"* ]] || fail "the box does not say '$part': $SEEN"
 done
 [[ $SEEN =~ at\ [0-9A-F]{8}\. ]] || fail "no eight-digit offset in the box: $SEEN"
-xdotool windowactivate --sync "$B" key Return
+focus "$B"
+xdotool key Return
 code=$(wait_exit)
 [ "$code" = 1 ] || fail "exit code $code after the start-up failure: $(tail -c 500 "$WORK/program.log")"
-echo "1 passed, 0 failed"

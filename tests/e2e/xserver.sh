@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # xserver.sh COMMAND...: runs COMMAND in an X server of its own (Xvfb, 1024x768, 24 bits, or the
-# size PROBLAB_SCREEN gives) and returns its exit code. Xvfb itself picks a free display and says which once it accepts
-# clients, so any number of these can start at the same moment; xvfb-run -a guesses a free
-# number from lock files and two guesses made at once can collide.
+# size PROBLAB_SCREEN gives) and returns its exit code. Xvfb itself picks a free display and says
+# which once it accepts clients, so any number of these can start at the same moment; xvfb-run -a
+# guesses a free number from lock files and two guesses made at once can collide.
+# COMMAND finds the server's process id in PROBLAB_XSERVER_PID and its log in
+# PROBLAB_XSERVER_LOG, so that it can tell at once when the server has gone.
 set -euo pipefail
 dir=$(mktemp -d)
 xvfb=
@@ -17,10 +19,15 @@ cookie=$(mcookie)
 touch "$dir/server" "$dir/client"
 xauth -q -f "$dir/server" add :0 . "$cookie"
 mkfifo "$dir/display"
-Xvfb -displayfd 3 -nolisten tcp -auth "$dir/server" -screen 0 "${PROBLAB_SCREEN:-1024x768x24}" 3>"$dir/display" >"$dir/log" 2>&1 &
+# -noreset: by default an X server resets when its last client leaves, and a reset drops every
+# connection still being set up. A test's first short-lived client (an xprop asking whether the
+# window manager is up) leaving while the window manager connects would take the window manager
+# down with "Failed to open the display".
+Xvfb -displayfd 3 -nolisten tcp -noreset -auth "$dir/server" -screen 0 "${PROBLAB_SCREEN:-1024x768x24}" \
+    3>"$dir/display" >"$dir/log" 2>&1 &
 xvfb=$!
 read -r -t 60 number <"$dir/display" || { echo "Xvfb did not start: $(cat "$dir/log")" >&2; exit 1; }
-export XAUTHORITY="$dir/client" DISPLAY=":$number"
+export XAUTHORITY="$dir/client" DISPLAY=":$number" PROBLAB_XSERVER_PID=$xvfb PROBLAB_XSERVER_LOG="$dir/log"
 xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie"
 code=0
 "$@" || code=$?
