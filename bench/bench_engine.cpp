@@ -1,14 +1,18 @@
 // Draws per second of the engine's counting: the plain loop, every kernel this processor runs
-// on one thread, the count split over threads, and the cost of a default run's counting.
+// on one thread, the count split over threads, both with every core kept busy by another
+// program's loop, and the cost of a default run's counting.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/Count.h"
 #include "engine/Engine.h"
+#include "tests/BusyLoops.h"
 
 namespace {
 
@@ -16,11 +20,17 @@ using CountFn = std::function<std::int32_t(std::int32_t n, std::int32_t k, std::
 
 constexpr std::int64_t kCounts[] = {10000, 1000000, 100000000, 2147483647};
 // Either side of the threaded count's break-even.
-constexpr std::int64_t kBreakEvenCounts[] = {250000, 500000, 1000000, 2000000, 4000000};
+constexpr std::int64_t kBreakEvenCounts[] = {250000, 500000, 1000000, 2000000, 4000000, 8000000, 16000000};
 
-void Count(benchmark::State& state, const CountFn& count, int n) {
+constexpr std::int64_t kBusyCounts[] = {1000000, 100000000, 2147483647};
+
+int Cores() { return static_cast<int>(std::thread::hardware_concurrency()); }
+
+
+void Count(benchmark::State& state, const CountFn& count, int n, bool busy) {
     const auto trials = static_cast<std::int32_t>(state.range(0));
     engine::SetSeed(12345);
+    const auto loops = busy ? std::make_unique<BusyLoops>() : nullptr;
     for (auto _ : state) benchmark::DoNotOptimize(count(n, n, trials));
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(trials));
 }
@@ -38,10 +48,16 @@ void CountAfterPause(benchmark::State& state, const CountFn& count, int n) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(trials));
 }
 
-void Register(const std::string& name, const CountFn& count, const auto& counts, bool afterPause = false) {
+enum class Load { Quiet, Busy, AfterPause };
+
+void Register(const std::string& name, const CountFn& count, const auto& counts, Load load = Load::Quiet) {
+    const bool afterPause = load == Load::AfterPause;
     for (const auto& [die, n] : {std::pair{"coin", 2}, std::pair{"die", 6}}) {
-        auto* bench = benchmark::RegisterBenchmark((name + "/" + die).c_str(), [count, n, afterPause](benchmark::State& state) {
-            (afterPause ? CountAfterPause : Count)(state, count, n);
+        auto* bench = benchmark::RegisterBenchmark((name + "/" + die).c_str(), [count, n, load](benchmark::State& state) {
+            if (load == Load::AfterPause)
+                CountAfterPause(state, count, n);
+            else
+                Count(state, count, n, load == Load::Busy);
         });
         for (std::int64_t trials : counts) bench->Arg(trials);
         bench->Unit(benchmark::kMicrosecond);
@@ -70,18 +86,21 @@ int main(int argc, char** argv) {
             return engine::CountDrawsWith(kernel, n, k, trials);
         }, kCounts);
     }
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    for (int threads : {1, 2, 4, 8, cores}) {
-        Register("Threads/" + std::to_string(threads), [threads](std::int32_t n, std::int32_t k, std::int32_t trials) {
+    const int cores = Cores();
+    const auto threaded = [](int threads) {
+        return [threads](std::int32_t n, std::int32_t k, std::int32_t trials) {
             return engine::CountDrawsThreaded(engine::ChosenKernel(), threads, n, k, trials);
-        }, kCounts);
-    }
-    Register("BreakEven/one", [](std::int32_t n, std::int32_t k, std::int32_t trials) {
+        };
+    };
+    const CountFn alone = [](std::int32_t n, std::int32_t k, std::int32_t trials) {
         return engine::CountDrawsWith(engine::ChosenKernel(), n, k, trials);
-    }, kBreakEvenCounts, true);
-    Register("BreakEven/all", [cores](std::int32_t n, std::int32_t k, std::int32_t trials) {
-        return engine::CountDrawsThreaded(engine::ChosenKernel(), cores, n, k, trials);
-    }, kBreakEvenCounts, true);
+    };
+    for (int threads : {1, 2, 4, 8, cores}) Register("Threads/" + std::to_string(threads), threaded(threads), kCounts);
+    // With one busy loop a core: the chosen kernel on one thread, and the count on all.
+    Register(std::string("Busy/one/") + engine::ChosenKernel().name, alone, kBusyCounts, Load::Busy);
+    Register("Busy/Threads/" + std::to_string(cores), threaded(cores), kBusyCounts, Load::Busy);
+    Register("BreakEven/one", alone, kBreakEvenCounts, Load::AfterPause);
+    Register("BreakEven/all", threaded(cores), kBreakEvenCounts, Load::AfterPause);
     benchmark::RegisterBenchmark("DefaultRun", &DefaultRun)->Unit(benchmark::kNanosecond);
 
     benchmark::Initialize(&argc, argv);

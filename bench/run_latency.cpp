@@ -2,12 +2,16 @@
 // DISPLAY it is given), clicks "Начать опыт" through XTest and polls the pixels of the memo and
 // of the video panel until the results and the video's first frame show. Three cases: the
 // first click after start, a click after the previous video has ended, a click while it still
-// plays. Also reads the program's resident memory after start and after 20 runs, and lists
-// any OpenGL driver it has loaded. Run it through bench/run_latency.sh.
+// plays. Then the longest run, both fields at 2147483647: click to results, and the longest
+// time the panel went without a new picture meanwhile, with the machine as it is and with one
+// busy loop a core, and each again with the count held to one thread and the generic kernel
+// (as an old two-core lab PC counts). Also reads the program's resident memory after start and
+// after 20 runs, and lists any OpenGL driver it has loaded. Run it through bench/run_latency.sh.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,11 +23,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/BusyLoops.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -40,6 +47,8 @@ struct Rect {
 constexpr Rect kMemo{290, 100, 200, 40};
 constexpr Rect kPanel{70, 150, 100, 150};
 constexpr int kButtonX = 394, kButtonY = 77;
+constexpr Rect kEdit2{220, 65, 45, 21}, kEdit3{220, 93, 45, 21};
+constexpr Rect kEdits{220, 65, 45, 49};
 constexpr auto kDeadline = std::chrono::seconds(20);
 constexpr auto kVideoLength = std::chrono::milliseconds(3000);
 
@@ -61,17 +70,21 @@ using Pixels = std::vector<unsigned long>;
 
 class Program {
 public:
-    Program(Display* dpy, const fs::path& binary, const fs::path& videos) : dpy_(dpy) {
+    // `environment`: NAME=VALUE settings for the program, on top of this one's.
+    Program(Display* dpy, const fs::path& binary, const fs::path& videos, const std::vector<std::string>& environment = {})
+        : dpy_(dpy) {
         dir_ = fs::temp_directory_path() / ("run_latency." + std::to_string(getpid()));
         fs::create_directories(dir_);
         for (const char* name : {"Руб.wmv", "Куб.wmv"})
             fs::copy_file(videos / name, dir_ / name, fs::copy_options::overwrite_existing);
+        std::fflush(nullptr);  // what is buffered is written once, not once more by the child
         pid_ = fork();
         if (pid_ < 0) Die("fork failed");
         if (pid_ == 0) {
             if (chdir(dir_.c_str()) != 0) _exit(127);
             freopen("/dev/null", "w", stdout);
             freopen("/dev/null", "w", stderr);
+            for (const std::string& setting : environment) putenv(const_cast<char*>(setting.c_str()));
             execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -106,17 +119,41 @@ public:
         return p;
     }
 
-    // Press and release the left button over "Начать опыт"; returns when the X server has
-    // taken both.
-    Clock::time_point Click() {
+    // Press and release the left button over "Начать опыт" (or at x, y of the client area);
+    // returns when the X server has taken both.
+    Clock::time_point Click(int x = kButtonX, int y = kButtonY) {
         int rx = 0, ry = 0;
         Window child;
-        XTranslateCoordinates(dpy_, window_, DefaultRootWindow(dpy_), kButtonX, kButtonY + menu_, &rx, &ry, &child);
+        XTranslateCoordinates(dpy_, window_, DefaultRootWindow(dpy_), x, y + menu_, &rx, &ry, &child);
         XTestFakeMotionEvent(dpy_, -1, rx, ry, CurrentTime);
         XTestFakeButtonEvent(dpy_, 1, True, CurrentTime);
         XTestFakeButtonEvent(dpy_, 1, False, CurrentTime);
         XSync(dpy_, False);
         return Clock::now();
+    }
+
+    // Replaces the text of the field with `digits`. The keys wait until the field shows the
+    // frame of the input focus: the window manager gives the window the focus on the click,
+    // and the program the field, each some time later, and keys pressed before go elsewhere.
+    void Type(const Rect& field, const std::string& digits) {
+        Click(field.x + field.w / 2, field.y + field.h / 2);
+        const auto deadline = Clock::now() + kDeadline;
+        while (!Focused(field)) {
+            if (Clock::now() > deadline) Die("the field did not take the input focus");
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const auto press = [this](KeySym key, bool down) {
+            XTestFakeKeyEvent(dpy_, XKeysymToKeycode(dpy_, key), down ? True : False, CurrentTime);
+        };
+        press(XK_Control_L, true);
+        press(XK_a, true);
+        press(XK_a, false);
+        press(XK_Control_L, false);
+        for (char digit : digits) {
+            press(XK_0 + (digit - '0'), true);
+            press(XK_0 + (digit - '0'), false);
+        }
+        XSync(dpy_, False);
     }
 
     // Waits until the rectangle has not changed for the given time.
@@ -133,6 +170,14 @@ public:
                 since = Clock::now();
             }
         }
+    }
+
+    // Whether the field is framed in the style's blue of the input focus.
+    bool Focused(const Rect& field) {
+        const Pixels p = Grab(field);
+        return std::count_if(p.begin(), p.end(), [](unsigned long c) {
+                   return (c & 0xFF) >= 0xE0 && ((c >> 16) & 0xFF) < 0x80;
+               }) >= 40;
     }
 
     long RssKb() const {
@@ -266,26 +311,109 @@ Sample Measure(Program& program, Clock::time_point t0, const Pixels& memoBefore,
     return s;
 }
 
+// "median ms  (min-max)" of a field of the samples.
+template <typename S, typename Field>
+std::string Spread(const std::vector<S>& samples, Field field) {
+    std::vector<double> v;
+    for (const S& s : samples) v.push_back(s.*field);
+    const auto [low, high] = std::minmax_element(v.begin(), v.end());
+    char text[64];
+    std::snprintf(text, sizeof text, "%8.1f ms  (%6.1f-%6.1f)", Median(v), *low, *high);
+    return text;
+}
+
 void Print(const char* name, const std::vector<Sample>& samples) {
-    std::vector<double> results, frames, polls;
-    for (const Sample& s : samples) {
-        results.push_back(s.results);
-        frames.push_back(s.frame);
-        polls.push_back(s.pollMs);
+    std::vector<double> polls;
+    for (const Sample& s : samples) polls.push_back(s.pollMs);
+    std::printf("%-34s %s %s   n=%zu, poll %.2f ms\n", name, Spread(samples, &Sample::results).c_str(),
+                Spread(samples, &Sample::frame).c_str(), samples.size(), Median(polls));
+}
+
+
+struct LongSample {
+    double results = -1;  // click to results
+    double gap = -1;      // the longest time without a new picture in the panel, from the click on
+    int pictures = 0;     // new pictures from the click to the results
+};
+
+// A click with both fields at 2147483647, the previous run's video still playing. The panel
+// is followed from the click to the results; the video plays 3 s, so a run longer than that
+// is followed only as long as the video would still play.
+LongSample MeasureLong(Program& program) {
+    const Pixels memoBefore = program.Grab(kMemo);
+    Pixels panel = program.Grab(kPanel);
+    const auto t0 = program.Click();
+    const auto videoEnd = t0 + kVideoLength - std::chrono::milliseconds(200);
+    LongSample s;
+    bool memoEmptied = !HasText(memoBefore);
+    auto lastPicture = t0;
+    s.gap = 0;
+    while (s.results < 0) {
+        const auto now = Clock::now();
+        if (now > t0 + std::chrono::seconds(120)) Die("no results within 120 s of the longest run");
+        const Pixels memo = program.Grab(kMemo);
+        if (!HasText(memo)) memoEmptied = true;
+        else if (memoEmptied) s.results = Ms(Clock::now() - t0);
+        Pixels picture = program.Grab(kPanel);
+        const auto seen = Clock::now();
+        if (!SameFrame(picture, panel) && seen < videoEnd) {
+            s.gap = std::max(s.gap, Ms(seen - lastPicture));
+            lastPicture = seen;
+            panel = std::move(picture);
+            if (s.results < 0) ++s.pictures;
+        }
     }
-    const auto [rmin, rmax] = std::minmax_element(results.begin(), results.end());
-    const auto [fmin, fmax] = std::minmax_element(frames.begin(), frames.end());
-    std::printf("%-34s %8.1f ms  (%5.1f-%6.1f) %8.1f ms  (%5.1f-%6.1f)   n=%zu, poll %.2f ms\n", name,
-                Median(results), *rmin, *rmax, Median(frames), *fmin, *fmax, samples.size(), Median(polls));
+    const auto end = std::min(t0 + std::chrono::microseconds(static_cast<long long>(s.results * 1000)), videoEnd);
+    s.gap = std::max(s.gap, Ms(end - lastPicture));
+    return s;
+}
+
+void PrintLong(const char* name, const std::vector<LongSample>& samples) {
+    int pictures = 0;
+    for (const LongSample& s : samples) pictures = std::max(pictures, s.pictures);
+    std::printf("%-40s %s %s  %3d   n=%zu\n", name, Spread(samples, &LongSample::results).c_str(),
+                Spread(samples, &LongSample::gap).c_str(), pictures, samples.size());
+}
+
+// The longest run in a program of its own, `samples` times, each click while the video of the
+// one before still plays.
+std::vector<LongSample> LongRuns(Display* dpy, const fs::path& binary, const fs::path& videos,
+                                 const std::vector<std::string>& environment, bool busy, int samples) {
+    Program program(dpy, binary, videos, environment);
+    program.Type(kEdit2, "2147483647");
+    program.Type(kEdit3, "2147483647");
+    program.WaitStill(kEdits, std::chrono::milliseconds(300));
+    const auto loops = busy ? std::make_unique<BusyLoops>() : nullptr;
+    std::vector<LongSample> runs;
+    MeasureLong(program);  // the first run starts the video that the measured ones restart
+    for (int i = 0; i < samples; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        runs.push_back(MeasureLong(program));
+    }
+    return runs;
+}
+
+int LongReport(Display* dpy, const fs::path& binary, const fs::path& videos, int samples) {
+    const std::vector<std::string> slowCount = {"PROBLAB_COUNT_THREADS=1", "PROBLAB_COUNT_KERNEL=generic"};
+    std::printf("\n%-40s %24s %24s %5s\n", "both fields 2147483647", "click to results", "longest panel gap",
+                "pict.");
+    std::printf("%-40s %24s %24s\n", "", "median (min-max)", "median (min-max)");
+    PrintLong("all threads, machine as it is", LongRuns(dpy, binary, videos, {}, false, samples));
+    PrintLong("all threads, one busy loop a core", LongRuns(dpy, binary, videos, {}, true, samples));
+    PrintLong("one thread, generic, machine as it is", LongRuns(dpy, binary, videos, slowCount, false, samples));
+    PrintLong("one thread, generic, one busy loop a core", LongRuns(dpy, binary, videos, slowCount, true, samples));
+    std::fflush(stdout);
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s PROBLAB VIDEO_DIR [SAMPLES]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s PROBLAB VIDEO_DIR [SAMPLES [long]]\n", argv[0]);
         return 2;
     }
+    const bool onlyLong = argc > 4 && std::string(argv[4]) == "long";
     const fs::path binary = fs::absolute(argv[1]), videos = fs::absolute(argv[2]);
     const int samples = argc > 3 ? std::atoi(argv[3]) : 10;
     Display* dpy = XOpenDisplay(nullptr);
@@ -296,6 +424,7 @@ int main(int argc, char** argv) {
     int event, error, major, minor;
     if (!XTestQueryExtension(dpy, &event, &error, &major, &minor)) Die("the X server has no XTest");
 
+    if (onlyLong) return LongReport(dpy, binary, videos, samples);
     std::vector<Sample> first, ended, playing;
     std::vector<double> rssStart, rssFirst;
     std::optional<Pixels> firstFrame;
@@ -353,6 +482,8 @@ int main(int argc, char** argv) {
     Print("first click after start", first);
     Print("previous video ended", ended);
     Print("previous video still playing", playing);
+    LongReport(dpy, binary, videos, std::max(3, samples / 2));
+
     std::printf("\nresident memory (VmRSS)\n");
     std::printf("  after start                 %6.1f MB (median of %d starts: %.1f MB)\n", rssAtStart, samples,
                 Median(rssStart));

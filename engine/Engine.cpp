@@ -1,5 +1,6 @@
 #include "Engine.h"
 
+#include "Count.h"
 #include "Generator.h"
 
 namespace engine {
@@ -40,6 +41,14 @@ std::int32_t CountHits(std::int32_t n, std::int32_t k, std::int32_t trials) {
     if (trials <= 0) return 0;
     SeedFromClock();
     return CountDraws(n, k, trials);
+}
+
+std::int32_t CountHits(std::int32_t n, std::int32_t k, std::int32_t trials, const CountAside& aside) {
+    if (trials < kThreadedBreakEven || !aside) return CountHits(n, k, trials);
+    SeedFromClock();
+    std::int32_t hits = 0;
+    aside([&] { hits = CountDraws(n, k, trials); });
+    return hits;
 }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 
 namespace engine {
@@ -30,6 +31,12 @@ std::int32_t DrawOutcome(std::int32_t n);
 // Number of draws out of `trials` that equal k. Seeds from the clock once, at the start, when
 // trials is positive; with 0 or fewer trials it draws nothing and reads no clock.
 std::int32_t CountHits(std::int32_t n, std::int32_t k, std::int32_t trials);
+// Where a long count may go: called with the count, it runs it (on another thread, while the
+// caller's thread does other work) and returns once the count is done.
+using CountAside = std::function<void(const std::function<void()>& count)>;
+// CountHits, with a count of kThreadedBreakEven draws or more run by `aside`; shorter ones are
+// counted on the calling thread, as CountHits counts them.
+std::int32_t CountHits(std::int32_t n, std::int32_t k, std::int32_t trials, const CountAside& aside);
 
 // The draws of CountHits without the seeding: `trials` draws from the current seed, leaving
 // the seed where that many single draws leave it. Counted by the processor's best kernel, and

@@ -10,8 +10,7 @@ namespace engine {
 using Word = std::atomic<std::uint32_t>;
 // Returns once `value` no longer holds `old`.
 void WaitWhile(Word& value, std::uint32_t old);
-// Wakes every thread, or one thread, waiting on `value`.
-void WakeAll(Word& value);
+// Wakes one thread waiting on `value`.
 void WakeOne(Word& value);
 
 }  // namespace engine

@@ -4,7 +4,6 @@
 namespace engine {
 
 void WaitWhile(Word& value, std::uint32_t old) { value.wait(old, std::memory_order_acquire); }
-void WakeAll(Word& value) { value.notify_all(); }
 void WakeOne(Word& value) { value.notify_one(); }
 
 }  // namespace engine

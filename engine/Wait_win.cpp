@@ -16,7 +16,6 @@ static_assert(sizeof(Word) == sizeof(std::uint32_t));
 void WaitWhile(Word& value, std::uint32_t old) {
     while (value.load(std::memory_order_acquire) == old) WaitOnAddress(&value, &old, sizeof old, INFINITE);
 }
-void WakeAll(Word& value) { WakeByAddressAll(&value); }
 void WakeOne(Word& value) { WakeByAddressSingle(&value); }
 
 }  // namespace engine

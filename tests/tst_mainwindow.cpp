@@ -5,7 +5,10 @@
 #include <QMenu>
 #include <QRegularExpression>
 
+#include <set>
+
 #include "ProgramFixture.h"
+#include "engine/Count.h"
 #include "engine/Engine.h"
 
 namespace {
@@ -53,6 +56,30 @@ protected:
         return false;
     }
 };
+
+// The count as an old two-core lab PC runs it: one thread, with the kernel every processor
+// has. A run with both fields at their largest then takes about a second.
+struct SlowCount {
+    SlowCount() {
+        engine::SetChosenKernel(*engine::FindKernel("generic"));
+        engine::SetCountThreads(1);
+    }
+    ~SlowCount() {
+        engine::SetChosenKernel(chosen);
+        engine::SetCountThreads(0);
+    }
+    const engine::Kernel& chosen = engine::ChosenKernel();
+};
+
+// Inside a run, after the video has started and before the results: a run is counting.
+bool Counting() {
+    return Application->InHandler() && Form1->MediaPlayer1->IsPlaying() && Form1->Memo1->Lines()->Count() == 0;
+}
+
+void SetLargestCounts() {
+    Form1->Edit2->SetText("2147483647");
+    Form1->Edit3->SetText("2147483647");
+}
 
 // A run of columns or rows of a picture.
 struct Run {
@@ -535,6 +562,79 @@ private slots:
         QVERIFY(!Form1->isVisible());
         QCOMPARE(Form1->Memo1->Lines()->Count(), videoBroken ? 0 : 2);
         QCOMPARE(program.boxes.size(), size_t(videoBroken ? 1 : 0));
+    }
+
+    // A long count runs off the window's thread: the video goes on showing new frames while the
+    // trials are counted, and the results come as a short run's do.
+    void longRunPlaysTheVideoOn() {
+        ProgramFixture program;
+        program.Start();
+        const SlowCount slow;
+        SetLargestCounts();
+        std::set<qint64> frames;  // the pictures shown while counting
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            if (Counting()) frames.insert(Form1->Panel1->VideoFrame().cacheKey());
+        });
+        watch.start(5);
+        Click(Form1->Button1);
+        watch.stop();
+        QVERIFY(program.boxes.empty());
+        const QStringList lines = Form1->Memo1->Lines()->Strings();
+        QCOMPARE(lines.size(), 2);
+        for (const QString& line : lines) QVERIFY2(line.endsWith("= 50%"), qPrintable(line));  // 2^31 tosses
+        QCOMPARE(Form1->Series1->Label(1), QString("50%"));
+        QVERIFY2(frames.size() >= 3, qPrintable(QString("%1 pictures while counting").arg(frames.size())));
+    }
+
+    // A close of the main window during a long count ends the program, with exit code 0, once
+    // the run has shown its results.
+    void closeDuringALongCountEndsTheProgramAfterTheRun() {
+        ProgramFixture program;
+        program.Start();
+        const SlowCount slow;
+        SetLargestCounts();
+        bool closed = false, shownAfterClose = false;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            // A run that let nothing in while counting still ends the program, and the test.
+            if (!closed && !Application->InHandler() && Form1->Memo1->Lines()->Count() == 2) Form1->close();
+            if (closed || !Counting()) return;
+            closed = true;
+            Form1->close();
+            shownAfterClose = Form1->isVisible();
+        });
+        closer.start(5);
+        QTimer::singleShot(0, Form1, [] { Click(Form1->Button1); });
+        QCOMPARE(Application->Run(), 0);
+        QVERIFY(closed);
+        QVERIFY(shownAfterClose);
+        QVERIFY(!Form1->isVisible());
+        QCOMPARE(Form1->Memo1->Lines()->Count(), 2);
+        QVERIFY(program.boxes.empty());
+    }
+
+    // A run below the threaded count's break-even counts on the window's thread, which handles
+    // nothing else meanwhile; a longer one lets the window's thread go on.
+    void onlyLongRunsLetTheWindowGoOn_data() {
+        QTest::addColumn<int>("trials");
+        QTest::addColumn<bool>("goesOn");
+        QTest::newRow("default") << 10000 << false;
+        QTest::newRow("just short") << engine::kThreadedBreakEven - 1 << false;
+        QTest::newRow("long") << engine::kThreadedBreakEven << true;
+    }
+    void onlyLongRunsLetTheWindowGoOn() {
+        QFETCH(int, trials);
+        QFETCH(bool, goesOn);
+        ProgramFixture program;
+        program.Start();
+        Click(Form1->Button1);  // from now on the video is open, and the next open does not wait
+        Form1->Edit3->SetText(IntToStr(trials));
+        bool handled = false;
+        QTimer::singleShot(0, Form1, [&] { handled = true; });
+        Click(Form1->Button1);
+        QCOMPARE(handled, goesOn);
+        QCOMPARE(Form1->Memo1->Lines()->Count(), 2);
     }
 
     void secondClickRestartsTheVideo() {

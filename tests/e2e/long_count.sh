@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# The longest run, both fields at 2147483647, with the count held to one thread that draws one
+# after another (some seconds, so that screenshots can follow it): the video plays on while the
+# trials are counted; a click into a field, a key and a click on the menu given meanwhile do
+# nothing until the results are shown, and then act; Alt+F4 during the count ends the program,
+# with exit code 0, once the run is over.
+PROBLAB=${1:?usage: $0 PROBLAB_BINARY VIDEO_DIR SHOT_DIR}
+VIDEOS=${2:?}
+SHOTS=${3:?}
+. "$(dirname "$0")/lib.sh"
+export PROBLAB_COUNT_THREADS=1 PROBLAB_COUNT_KERNEL=plain
+
+start_wm
+start_with_videos
+run_experiment 1000 short  # results in the memo, which the long run clears while it counts
+
+memo="218x58+286+$((MENU + 96))"
+panel="100x140+70+$((MENU + 160))"
+edit3="45x21+220+$((MENU + 93))"
+set_field() {
+    click "$W" 242 "$1"
+    xdotool key ctrl+a
+    xdotool type --delay 30 -- "$2"
+}
+# The memo as empty as at start: the long run is counting.
+counting() { [ "$(changed_pixels "$SHOTS/start.png" "$1" "$memo")" -lt 20 ]; }
+
+# watch_count NAME [CHECK]: screenshots from now until the results show, kept as NAME-N; CHECK
+# is run on each taken while counting, with MENU_OPEN saying whether a drop-down menu was open
+# just before it. Sets WATCHED, how many were taken while counting, and
+# FRAMES, how many of those show a new picture in the video panel.
+watch_count() {
+    local n=0 previous="" now
+    WATCHED=0 FRAMES=0
+    while :; do
+        n=$((n + 1))
+        now="$SHOTS/$1-$n.png"
+        # A menu open before a screenshot that shows the count still going opened while counting.
+        MENU_OPEN=no
+        popup_open && MENU_OPEN=yes
+        import -window "$W" "$now"
+        counting "$now" || break
+        WATCHED=$((WATCHED + 1))
+        [ -n "$previous" ] && [ "$(changed_pixels "$previous" "$now" "$panel")" -gt 200 ] && FRAMES=$((FRAMES + 1))
+        if [ -n "${2:-}" ]; then "$2" "$now"; fi
+        previous=$now
+        [ "$n" -lt 600 ] || fail "the long run showed no results within 600 screenshots"
+    done
+    LAST=$now
+}
+
+set_field 75 2147483647
+set_field 103 2147483647
+counting_now() { import -window "$W" "$WORK/now.png" && counting "$WORK/now.png"; }
+click "$W" 394 77
+poll 20 counting_now || fail "the long run did not clear the memo"
+cp "$WORK/now.png" "$SHOTS/counting.png"
+# While it counts: a click into the second field, a 5 typed, a click on the menu.
+click "$W" 242 103
+xdotool type -- 5
+xdotool mousemove --window "$W" 50 $((MENU / 2)) click 1
+# The field as it was when the count began, and no drop-down menu, in every screenshot taken
+# while it counts.
+unmoved() {
+    [ "$(changed_pixels "$SHOTS/counting.png" "$1" "$edit3")" -lt 5 ] ||
+        fail "the second field changed while counting (see $1)"
+    [ "$MENU_OPEN" = no ] || fail "a menu opened while counting (before $1)"
+}
+watch_count during unmoved
+[ "$WATCHED" -ge 3 ] || fail "the count ended before the input could be seen to wait: $WATCHED screenshots while counting"
+[ "$FRAMES" -ge 1 ] || fail "the video showed no new picture in $WATCHED screenshots while counting"
+# Then the run has shown its results, and the input it held acts: the menu opens, and the 5 is
+# in the second field.
+wait_popup
+xdotool key Escape
+shot "$W" after
+[ "$(changed_pixels "$SHOTS/counting.png" "$SHOTS/after.png" "$edit3")" -gt 5 ] ||
+    fail "the 5 typed during the count did not reach the second field afterwards"
+echo "the video showed a new picture in $FRAMES of $WATCHED screenshots while counting"
+
+# Alt+F4 while counting: the program ends once the run is over.
+set_field 103 2147483647
+click "$W" 394 77
+poll 20 counting_now || fail "the second long run did not clear the memo"
+# The window manager now and then drops the keys on a loaded machine (see press_close): they
+# are pressed again while the count goes on.
+before=$(close_requests)
+closed() { [ "$(close_requests)" -gt "$before" ]; }
+for try in 1 2 3; do
+    focus "$W"
+    xdotool key --clearmodifiers alt+F4
+    poll 5 closed && break
+    counting_now || fail "the close request did not reach the program before the count was over"
+    echo "note: Alt+F4 reached the program as no close request (try $try)" >&2
+done
+closed || fail "three Alt+F4 during the count never reached the program"
+shot "$W" close-held
+counting "$SHOTS/close-held.png" || fail "the count was over before the close request came"
+[ -s "$WORK/exit" ] && fail "the program ended during the count"
+code=$(wait_exit)
+[ "$code" = 0 ] || fail "exit code $code after the close during the count"
+echo "2 passed, 0 failed"
