@@ -193,7 +193,7 @@ close_main() {
     press_close "$W" "$1" program_ended
     local code
     code=$(cat "$WORK/exit")
-    [ "$code" = 0 ] || fail "exit code $code after closing $1"
+    [ "$code" = 0 ] || fail "exit code $code after closing $1; program: $(tail -c 1500 "$WORK/program.log")"
 }
 
 # close_window ID TITLE: Alt+F4 on a secondary window, which must be hidden by it.

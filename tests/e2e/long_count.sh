@@ -18,6 +18,7 @@ memo="218x58+286+$((MENU + 96))"
 panel="100x140+70+$((MENU + 160))"
 edit3="45x21+220+$((MENU + 93))"
 set_field() {
+    focus "$W"
     click "$W" 242 "$1"
     xdotool key ctrl+a
     xdotool type --delay 30 -- "$2"
@@ -82,21 +83,19 @@ echo "the video showed a new picture in $FRAMES of $WATCHED screenshots while co
 set_field 103 2147483647
 click "$W" 394 77
 poll 20 counting_now || fail "the second long run did not clear the memo"
-# The window manager now and then drops the keys on a loaded machine (see press_close): they
-# are pressed again while the count goes on.
+# Alt+F4 once the window has the keyboard; the program notes the close request it reads.
 before=$(close_requests)
-closed() { [ "$(close_requests)" -gt "$before" ]; }
-for try in 1 2 3; do
-    focus "$W"
-    xdotool key --clearmodifiers alt+F4
-    poll 5 closed && break
-    counting_now || fail "the close request did not reach the program before the count was over"
-    echo "note: Alt+F4 reached the program as no close request (try $try)" >&2
-done
-closed || fail "three Alt+F4 during the count never reached the program"
+closed_while_counting() {
+    [ "$(close_requests)" -gt "$before" ] && return 0
+    counting_now || fail "the count was over before the close request reached the program; active: $(xdotool getactivewindow 2>/dev/null), window $W"
+    return 1
+}
+focus "$W"
+xdotool key --clearmodifiers alt+F4
+poll 20 closed_while_counting ||
+    fail "Alt+F4 during the count reached the program as no close request within 20 s; active: $(xdotool getactivewindow 2>/dev/null), window $W; openbox: $(tail -c 300 "$WORK/openbox.log")"
 shot "$W" close-held
 counting "$SHOTS/close-held.png" || fail "the count was over before the close request came"
 [ -s "$WORK/exit" ] && fail "the program ended during the count"
 code=$(wait_exit)
 [ "$code" = 0 ] || fail "exit code $code after the close during the count"
-echo "2 passed, 0 failed"
