@@ -28,12 +28,6 @@ no_white() {
     white=$(count_colour "$1" "$inside" '#FFFFFF')
     [ "$white" -eq 0 ] || fail "$white white pixels in the chart of $(basename "$1")"
 }
-set_field() {
-    focus "$W"
-    click "$W" $1
-    xdotool key ctrl+a
-    xdotool type --delay 30 -- "$2"
-}
 # chart_shows NAME TEST: the newest screenshot's chart passes TEST (a function given the PNG)
 # and is the same as in the screenshot before; it is kept as NAME. For poll.
 chart_shows() {

@@ -258,6 +258,8 @@ CLIENT_HEIGHT=335
 START_BUTTON="394 77"       # a point on «Начать опыт»
 FIRST_FIELD="242 75"        # a point in the first trial count, Edit2
 SECOND_FIELD="242 103"      # and in the second, Edit3
+SECOND_FIELD_BOX="220 93 45 21"
+MEMO="286 96 218 58"
 CHART="286 160 218 162"
 VIDEO_MIDDLE="70 160 100 140"  # the part of the video panel that no bar covers
 BANNER="160 14 216 54"
@@ -336,11 +338,16 @@ ran() {
 # run_experiment TRIALS NAME: types TRIALS into the first field, clicks "Начать опыт", and
 # waits until the red and the green bar are drawn and the video plays in the uncovered middle
 # of the panel: two screenshots in a row (kept as NAME-a, NAME-b) differ there.
-run_experiment() {
+# set_field FIELD TEXT: types TEXT into the field at the point FIELD, instead of what it held.
+set_field() {
     focus "$W"
-    click "$W" $FIRST_FIELD
+    click "$W" $1
     xdotool key ctrl+a
-    xdotool type --delay 30 "$1"
+    xdotool type --delay 30 -- "$2"
+}
+
+run_experiment() {
+    set_field "$FIRST_FIELD" "$1"
     click "$W" $START_BUTTON
     rm -f "$WORK/frame-old.png"
     poll 15 ran "$W" "$2" || fail "no run with a playing video within 15 s: $SEEN"
