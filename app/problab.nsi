@@ -9,6 +9,9 @@ Target amd64-unicode
 SetCompressor /SOLID lzma
 
 !include MUI2.nsh
+!include FileFunc.nsh
+!include LogicLib.nsh
+!include WinVer.nsh
 
 !define PRODUCT "Опыты по теории вероятности"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\problab"
@@ -24,13 +27,18 @@ BrandingText "problab ${VERSION}"
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
+; The program's long name makes the Russian titles of the welcome and finish pages three lines
+; long; the pages leave room for two unless told.
+!define MUI_WELCOMEPAGE_TITLE_3LINES
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_LICENSE "${LICENSE}"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
+!define MUI_FINISHPAGE_TITLE_3LINES
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
+!define MUI_FINISHPAGE_TITLE_3LINES
 !insertmacro MUI_UNPAGE_FINISH
 !insertmacro MUI_LANGUAGE "Russian"
 
@@ -41,8 +49,15 @@ VIAddVersionKey /LANG=${LANG_RUSSIAN} "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_RUSSIAN} "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_RUSSIAN} "LegalCopyright" "GPL-3.0-or-later"
 
-; For every user of the PC: the shortcut in the common Start menu.
 Function .onInit
+    ; The program runs on 64-bit Windows 10 1809 (build 17763) or later and Windows 11; this
+    ; installer is itself a 64-bit program, so a 32-bit Windows refuses to start it at all.
+    ; Elsewhere nothing is installed (silently: exit code 2).
+    ${IfNot} ${AtLeastBuild} 17763
+        MessageBox MB_OK|MB_ICONSTOP "Программе «${PRODUCT}» нужна 64-разрядная Windows 10 версии 1809 или новее либо Windows 11. На этом компьютере она работать не будет, и ничего не установлено." /SD IDOK
+        Abort
+    ${EndIf}
+    ; For every user of the PC: the shortcut in the common Start menu.
     SetShellVarContext all
 FunctionEnd
 
@@ -67,6 +82,9 @@ Section "problab"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
     WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+    ; Programs and Features shows the size of the folder, in KB.
+    ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd

@@ -1,20 +1,21 @@
 #include "platform/MPlayer.h"
 
 #include <QDateTime>
-#include <QBuffer>
 #include <QEventLoop>
-#include <QFile>
 #include <QFileInfo>
 #include <QMediaPlayer>
 #include <QTimer>
 #include <QUrl>
 #include <QVideoFrame>
 #include <QVideoSink>
+#include <atomic>
 #include <mutex>
 
 #include "platform/FrameImage.h"
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include "platform/MPlayer_win.h"
+#else
 #include <gst/gst.h>
 
 #include <utility>
@@ -105,11 +106,12 @@ struct TMediaPlayer::FrameRelay {
     std::mutex mutex;
     TMediaPlayer* target = nullptr;
     quint64 serial = 0;  // frames of an earlier serial are stale
+    std::atomic<quint64> arrived{0};
 };
 
 struct TMediaPlayer::Device : QObject {
 #if defined(_WIN32)
-    QBuffer source;  // read by the player, which goes first
+    QIODevice* source = nullptr;  // read on the frame thread, and destroyed there
 #endif
     QMediaPlayer* player = new QMediaPlayer;
     QVideoSink* sink = nullptr;  // made, used and destroyed on the frame thread
@@ -122,6 +124,9 @@ struct TMediaPlayer::Device : QObject {
     ~Device() override {
         delete player;  // first: it still feeds the sink
         if (sink != nullptr) QMetaObject::invokeMethod(frameContext, [sink = sink] { delete sink; });
+#if defined(_WIN32)
+        if (source != nullptr) QMetaObject::invokeMethod(frameContext, [source = source] { delete source; });
+#endif
     }
 };
 
@@ -208,6 +213,9 @@ void TMediaPlayer::Open() {
 }
 
 std::unique_ptr<TMediaPlayer::Device> TMediaPlayer::Load(const QFileInfo& file) {
+#if defined(_WIN32)
+    RequireMediaLayer();
+#endif
     auto device = std::make_unique<Device>();
     Device* d = device.get();
     d->stamp = FileStamp::Of(file);
@@ -218,6 +226,7 @@ std::unique_ptr<TMediaPlayer::Device> TMediaPlayer::Load(const QFileInfo& file) 
     // Runs on the frame thread: the picture is made there, and only handed to the display.
     connect(d->sink, &QVideoSink::videoFrameChanged, d->sink, [relay = d->relay](const QVideoFrame& frame) {
         if (!frame.isValid()) return;
+        relay->arrived.fetch_add(1, std::memory_order_relaxed);
         const QImage image = FrameToImage(frame);
         const QVideoFrame unconverted = image.isNull() ? frame : QVideoFrame();
         const std::lock_guard lock(relay->mutex);
@@ -235,15 +244,8 @@ std::unique_ptr<TMediaPlayer::Device> TMediaPlayer::Load(const QFileInfo& file) 
         }
     });
 #if defined(_WIN32)
-    // Media Foundation is handed the video as a stream that Qt reads: Wine's handler of file://
-    // addresses gets "/Z:/..." and cannot open it, and Windows plays a stream just as well. The
-    // stream is the file read into memory (the videos are small): Windows removes or replaces
-    // no file that is open, and the file stays free for that while the program runs, as on Linux.
-    QFile video(file.absoluteFilePath());
-    if (!video.open(QIODevice::ReadOnly)) throw NoAccess(fileName_);
-    d->source.setData(video.readAll());
-    d->source.open(QIODevice::ReadOnly);
-    d->player->setSourceDevice(&d->source, QUrl::fromLocalFile(file.absoluteFilePath()));
+    d->source = SetSourceInMemory(*d->player, file.absoluteFilePath(), frameContext_);
+    if (d->source == nullptr) throw NoAccess(fileName_);
 #else
     SetSourceHeld(*d->player, QUrl::fromLocalFile(file.absoluteFilePath()));
 #endif
@@ -375,6 +377,8 @@ bool TMediaPlayer::IsPlaying() const {
 qint64 TMediaPlayer::Position() const { return device_ != nullptr ? device_->player->position() : 0; }
 
 bool TMediaPlayer::HasVideo() const { return device_ != nullptr && device_->player->hasVideo(); }
+
+quint64 TMediaPlayer::FramesArrived() const { return device_ != nullptr ? device_->relay->arrived.load() : 0; }
 
 void TMediaPlayer::Notify() {
     if (OnNotify) Application->RunHandler([this] { OnNotify(this); });

@@ -57,6 +57,9 @@ public:
     // Milliseconds from the beginning of the open video.
     qint64 Position() const;
     bool HasVideo() const;
+    // For tests: the frames that the open video has delivered so far, counted where they
+    // arrive from the media layer, before the window's thread shows them.
+    quint64 FramesArrived() const;
     // Runs when a command that asked for notification has completed.
     TNotifyEvent OnNotify;
 
@@ -94,8 +97,9 @@ private:
     // Closed devices on their way out: torn down once the command that closed them is over.
     std::vector<QPointer<Device>> retired_;
     quint64 serial_ = 0;
-    // Decoded frames arrive and are converted to pictures here, never waiting for the window's
-    // thread: stopping a playing video then costs nothing.
+    // Decoded frames arrive and are converted to pictures here (and on Windows the video's
+    // bytes are read here), never waiting for the window's thread: a video plays on while a
+    // run counts, and stopping a playing video costs nothing.
     QThread frameThread_;
     QObject* frameContext_ = nullptr;
 };

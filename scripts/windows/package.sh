@@ -1,5 +1,5 @@
 # The packages a teacher gets: the folder with the program, its videos, the licence and every
-# DLL it loads, as a zip and as an NSIS installer. Sourced by windows.sh after the cross build;
+# DLL it loads, as a zip, an NSIS installer and an MSI. Sourced by windows.sh after the cross build;
 # make_packages makes both into the build folder.
 
 # deploy DIR: puts beside DIR's program the Qt plugins it loads at run time and then every DLL
@@ -33,6 +33,54 @@ deploy() {
             queue+=("$dir/$(basename "$found")")
         done < <(x86_64-w64-mingw32-objdump -p "$file" | sed -n 's/^[[:space:]]*DLL Name: //p')
     done
+}
+
+# The MSI's file lists for app/problab.wxs: files.wxi, the staged folder as directories with a
+# component for each file (problab.exe's carries the Start-menu shortcut), and refs.wxi, every
+# component for the feature. A component's GUID comes from its path, the same in every build.
+# wixl finds files by paths relative to the folder it runs in, the build's.
+msi_xml() {
+    local text=${1//&/&amp;}
+    text=${text//</&lt;}
+    text=${text//>/&gt;}
+    echo "${text//\"/&quot;}"
+}
+msi_folder() {
+    local folder=$1 entry
+    for entry in "$folder"/*; do
+        msi_count=$((msi_count + 1))
+        if [ -d "$entry" ]; then
+            echo "<Directory Id=\"dir$msi_count\" Name=\"$(msi_xml "$(basename "$entry")")\">"
+            msi_folder "$entry"
+            echo "</Directory>"
+            continue
+        fi
+        printf '<Component Id="c%s" Guid="*" Win64="yes"><File Id="f%s" Name="%s" Source="%s" KeyPath="yes">' \
+            "$msi_count" "$msi_count" "$(msi_xml "$(basename "$entry")")" "$(msi_xml "${entry#"$build/"}")"
+        # Started in its own folder, where its videos lie, as the NSIS installer's shortcut.
+        [ "$entry" = "$stage/problab.exe" ] &&
+            printf '<Shortcut Id="StartMenu" Directory="ProgramMenuFolder" Name="Опыты по теории вероятности" WorkingDirectory="INSTALLDIR" Icon="problab.ico" IconIndex="0"/>'
+        echo "</File></Component>"
+        echo "<ComponentRef Id=\"c$msi_count\"/>" >>"$msi_dir/refs.wxi.part"
+    done
+}
+# make_msi OUT [VERSION]: the package, of the build's version unless told.
+make_msi() {
+    local out=$1 msi_version=${2:-$version}
+    msi_dir=$build/msi msi_count=0
+    rm -rf "$msi_dir"
+    mkdir -p "$msi_dir"
+    { echo "<Include>"; msi_folder "$stage"; echo "</Include>"; } >"$msi_dir/files.wxi"
+    { echo "<Include>"; cat "$msi_dir/refs.wxi.part"; echo "</Include>"; } >"$msi_dir/refs.wxi"
+    cp "$root/app/icons/problab.ico" "$msi_dir/"
+    # wixl stores the tables' texts in the code page of libgsf's default Windows language and
+    # marks the database as of no code page; the code page is then set to that of the texts,
+    # so that every Windows reads the Russian names as Russian.
+    (cd "$build" && WINDOWS_LANGUAGE=ru wixl -a x64 -D Version="$msi_version" -D Icon=msi/problab.ico -I "$msi_dir" \
+        -o "$out" "$root/app/problab.wxs")
+    printf '\r\n\r\n1251\t_ForceCodepage\r\n' >"$msi_dir/_ForceCodepage.idt"
+    WINDOWS_LANGUAGE=ru msibuild "$out" -i "$msi_dir/_ForceCodepage.idt"
+    WINDOWS_LANGUAGE=ru msibuild "$out" -s "Опыты по теории вероятности" "problab team" "x64;1049"
 }
 
 # staged TYPE [SORT OPTION]: the staged folder's directories (d) or files (f), relative to it,
@@ -69,4 +117,10 @@ make_packages() {
     makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DFILES="$nsis" -DOUTFILE="$setup" \
         -DICON="$root/app/icons/problab.ico" -DLICENSE="$root/LICENSE" "$root/app/problab.nsi"
     log "made $setup ($(stat -c %s "$setup") bytes)"
+
+    # The Windows Installer package, for deployment by Group Policy or a management tool.
+    msi=$build/$name-x64.msi
+    rm -f "$msi"
+    make_msi "$msi"
+    log "made $msi ($(stat -c %s "$msi") bytes)"
 }

@@ -91,7 +91,8 @@ build_qt_module() {
     cmake --build "$work/build-$name" -j "$qt_jobs"
     cmake --install "$work/build-$name"
     log "Qt module $name took $((SECONDS - start)) s"
-    printf '%s s with %s jobs\nrecipe %s\n' "$((SECONDS - start))" "$qt_jobs" "$(qt_module_recipe "$name")" \
+    # The recipe of the patches as they were applied, not as they may be by now.
+    printf '%s s with %s jobs\nrecipe %s\n' "$((SECONDS - start))" "$qt_jobs" "$(cat "$work/recipe-$name")" \
         >"$qt_prefix/problab-built-$name"
 }
 
@@ -115,6 +116,7 @@ build_windows_qt() {
             for patch in $(qt_patches "$module"); do
                 patch -d "$(qt_source_dir "$module")" -p1 --forward <"$patch"
             done
+            qt_module_recipe "$module" >"$work/recipe-$module"
         done
         touch "$work/fetched"
     fi

@@ -1,22 +1,39 @@
 #!/usr/bin/env bash
-# The Windows build under Wine, started alone without its videos: only the start-up failure box
-# appears, titled "Application Error", naming the exception, the module and the missing coin
-# video; OK ends the program with exit code 1. WINEPREFIX (and WINEPATH, for a build tree)
-# come from the caller.
-WINE=${1:?usage: $0 WINE PROBLAB_EXE SHOT_DIR}
+# The Windows build under Wine, started where it cannot work: only the start-up failure box
+# appears, titled "Application Error", naming the exception, the module and what is wrong; OK
+# ends the program with exit code 1. WINEPREFIX (and WINEPATH, for a build tree) come from
+# the caller. CASE is what is wrong:
+#   no-videos            the program alone in a folder, without its videos
+#   no-media-foundation  Windows without Media Foundation (an N edition without the Media
+#                        Feature Pack): Wine's mfplat.dll switched off
+#   no-media-backend     Qt's media backend does not load (here: a backend that does not exist)
+WINE=${1:?usage: $0 WINE PROBLAB_EXE SHOT_DIR [CASE]}
 EXE=${2:?}
 SHOTS=${3:?}
+CASE=${4:-no-videos}
 . "$(dirname "$0")/lib.sh"
 export WINEDEBUG=${WINEDEBUG:--all}
 # Wine starts its own services along with the first program of a session.
 WINDOW_DEADLINE=90
 
-# The program alone in a folder: no video in the working directory nor beside it. Its DLLs
-# come through WINEPATH.
-mkdir -p "$WORK/alone"
+# The program alone in a folder: no video beside it. Its DLLs come through WINEPATH.
+mkdir -p "$WORK/alone" "$WORK/start"
 cp "$EXE" "$WORK/alone/problab.exe"
 export WINE PROBLAB_EXE="$WORK/alone/problab.exe"
 PROBLAB="$(dirname "$0")/wine-problab.sh"
+case $CASE in
+    no-videos)
+        expected=("Не найден видеофайл «Руб.wmv».") ;;
+    no-media-foundation)
+        cp "$(dirname "$0")/../../app/Руб.wmv" "$(dirname "$0")/../../app/Куб.wmv" "$WORK/start/"
+        export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}mfplat=d"
+        expected=("Нет Media Foundation" "не найдена библиотека mfplat.dll" "«Media Feature Pack»") ;;
+    no-media-backend)
+        cp "$(dirname "$0")/../../app/Руб.wmv" "$(dirname "$0")/../../app/Куб.wmv" "$WORK/start/"
+        export WINEQT_MEDIA_BACKEND=missing
+        expected=("Не запускается Qt Multimedia" "could not load multimedia backend" "Переустановите программу") ;;
+    *) fail "unknown case $CASE" ;;
+esac
 
 # A message box copies its title and text on Ctrl+C; Wine hands the copy to X's clipboard.
 box_text() {
@@ -29,16 +46,14 @@ box_text() {
 wineserver -k 2>/dev/null || true
 wineserver -w
 start_wm
-empty="$WORK/empty"
-mkdir -p "$empty"
-start_program "$empty"
+start_program "$WORK/start"
 B=$(wait_window "Application Error")
-shot_settled "$B" startup-failure
+shot_settled "$B" "$CASE"
 [ -z "$(xdotool search --onlyvisible --name '^Опыты по теории вероятности$' 2>/dev/null)" ] || fail "the main window appeared"
 focus "$B"
 xdotool key --clearmodifiers ctrl+c
 poll 30 box_text || fail "the box's text did not reach the clipboard after Ctrl+C; it holds: $SEEN"
-for part in "Exception EMCIDeviceError in module problab.exe at " "Не найден видеофайл «Руб.wmv»."; do
+for part in "Exception EMCIDeviceError in module problab.exe at " "${expected[@]}"; do
     [[ $SEEN == *"$part"* ]] || fail "the box does not say '$part': $SEEN"
 done
 [[ $SEEN =~ at\ [0-9A-F]{8}\. ]] || fail "no eight-digit offset in the box: $SEEN"

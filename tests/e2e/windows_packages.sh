@@ -1,0 +1,38 @@
+# What the tests of the Windows packages (windows_installer.sh, windows_msi.sh) check alike;
+# sourced after lib.sh. WINEPREFIX comes from the caller; Wine starts its own services along
+# with the first program of a session, so windows may take longer.
+: "${WINEPREFIX:?}"
+export WINEDEBUG=${WINEDEBUG:--all}
+WINDOW_DEADLINE=90
+PROGRAM_CLASS=problab.exe
+# Where both packages put the program.
+folder="$WINEPREFIX/drive_c/Program Files/problab"
+
+# check_installed FOLDER [FILE...]: the program's folder holds the program, its videos, its
+# licence, Qt with its plugins, and the FILEs.
+check_installed() {
+    local folder=$1 file
+    shift
+    for file in problab.exe Руб.wmv Куб.wmv LICENSE.txt Qt6Core.dll platforms/qwindows.dll \
+        multimedia/windowsmediaplugin.dll "$@"; do
+        [ -f "$folder/$file" ] || fail "not installed: $file"
+    done
+}
+
+# start_from_shortcut SHORTCUT SHOT WHAT: the Start-menu shortcut (a Windows path), started
+# from elsewhere, starts the program in its own folder (the main window opens, so the videos
+# were found); the window (W, as close_main wants it) is kept as SHOT and closed. Wine's start
+# returns as soon as it has opened a shortcut, /wait or not, so the starter then waits until
+# the prefix's Wine session ends, which is when the program has ended: the test's other Wine
+# programs have ended before it.
+start_from_shortcut() {
+    export PROBLAB_EXE=$1
+    PROBLAB="$WORK/start-shortcut"
+    printf '#!/bin/sh\n"%s" start /wait "%s" || exit\nexec wineserver -w\n' "$WINE" "$PROBLAB_EXE" >"$PROBLAB"
+    chmod +x "$PROBLAB"
+    start_wm
+    start_program "$WORK"
+    W=$(wait_window "Опыты по теории вероятности")
+    shot_settled "$W" "$2"
+    close_main "$3"
+}
