@@ -15,32 +15,10 @@
 
 #include "Count.h"
 #include "Engine.h"
-
-#if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#endif
+#include "Wait.h"
 
 namespace engine {
 namespace {
-
-// Sleeping until another thread changes a value. MinGW's libstdc++ 12 has no wait of Windows
-// behind std::atomic's wait and notify but a table of its own, with which the count under
-// Wine never returned; Windows has the operation itself (Windows 8 and later).
-using Word = std::atomic<std::uint32_t>;
-#if defined(_WIN32)
-static_assert(sizeof(Word) == sizeof(std::uint32_t));
-void WaitWhile(Word& value, std::uint32_t old) {
-    while (value.load(std::memory_order_acquire) == old) WaitOnAddress(&value, &old, sizeof old, INFINITE);
-}
-void WakeOne(Word& value) { WakeByAddressSingle(&value); }
-#else
-void WaitWhile(Word& value, std::uint32_t old) { value.wait(old, std::memory_order_acquire); }
-void WakeOne(Word& value) { value.notify_one(); }
-#endif
 
 int AllCores() {
     const unsigned cores = std::thread::hardware_concurrency();

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "Engine.h"
-#include "platform/SysUtils.h"
+#include "runtime/SysUtils.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #define PROBLAB_X87_CONTROL 1
@@ -31,6 +31,21 @@ struct Extended {
     int shift;
 };
 
+// Round to nearest, ties to even: whether `kept`, with `rest` cut off below it, goes up to the
+// next value, where `half` is half a unit of the last kept digit.
+template <class T>
+bool RoundsUp(T rest, T half, T kept) {
+    return rest > half || (rest == half && (kept & 1) != 0);
+}
+
+// The 64-bit significand `kept` * 2^-shift rounded by what was cut off; a carry out of the top
+// bit gives 2^63 with one bit less of shift.
+Extended Rounded(u128 kept, u128 rest, u128 half, int shift) {
+    if (RoundsUp(rest, half, kept)) ++kept;
+    if (kept == kTwo64) return {kTwo63, shift - 1};
+    return {static_cast<std::uint64_t>(kept), shift};
+}
+
 // a / b rounded to a 64-bit significand, ties to even; a and b positive.
 Extended Quotient(std::uint64_t a, std::uint64_t b) {
     // a / b lies in (2^(la-lb-1), 2^(la-lb+1)), so this shift puts the quotient in
@@ -38,30 +53,16 @@ Extended Quotient(std::uint64_t a, std::uint64_t b) {
     int shift = 63 + BitLength(b) - BitLength(a);
     if ((u128(a) << shift) / b < kTwo63) ++shift;
     const u128 num = u128(a) << shift;
-    u128 q = num / b;
-    const u128 twiceRem = (num % b) * 2;
-    if (twiceRem > b || (twiceRem == b && (q & 1) != 0)) ++q;
-    if (q == kTwo64) {
-        q = kTwo63;
-        --shift;
-    }
-    return {static_cast<std::uint64_t>(q), shift};
+    const u128 q = num / b;
+    // Twice the remainder against the divisor: the remainder against half of it.
+    return Rounded(q, (num % b) * 2, b, shift);
 }
 
 // x * 100 rounded to a 64-bit significand, ties to even.
 Extended TimesHundred(Extended x) {
     const u128 product = u128(x.m) * 100u;
     const int drop = BitLength(product) - 64;
-    u128 q = product >> drop;
-    const u128 rest = product & ((u128(1) << drop) - 1);
-    const u128 half = u128(1) << (drop - 1);
-    if (rest > half || (rest == half && (q & 1) != 0)) ++q;
-    int shift = x.shift - drop;
-    if (q == kTwo64) {
-        q = kTwo63;
-        --shift;
-    }
-    return {static_cast<std::uint64_t>(q), shift};
+    return Rounded(product >> drop, product & ((u128(1) << drop) - 1), u128(1) << (drop - 1), x.shift - drop);
 }
 
 // To the nearest whole number, ties to even. Every quotient of 32-bit integers times 100 lies
@@ -72,7 +73,7 @@ std::uint64_t ToWhole(Extended x) {
     const std::uint64_t whole = x.m >> x.shift;
     const std::uint64_t rest = x.m & ((std::uint64_t(1) << x.shift) - 1);
     const std::uint64_t half = std::uint64_t(1) << (x.shift - 1);
-    return (rest > half || (rest == half && (whole & 1) != 0)) ? whole + 1 : whole;
+    return RoundsUp(rest, half, whole) ? whole + 1 : whole;
 }
 
 #ifdef PROBLAB_X87_CONTROL

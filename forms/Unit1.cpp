@@ -20,14 +20,14 @@ TForm1::TForm1() {
 
 void TForm1::ResetBars() {
     Chart1->Series(0)->Clear();
-    Series1->Add(0.0, "Опыт № 1", 255);
-    Series1->Add(0.0, "Опыт № 2", 65025);
+    Series1->Add(0.0, "Опыт № 1", kFirstBarColor);
+    Series1->Add(0.0, "Опыт № 2", kSecondBarColor);
 }
 
 void TForm1::FormCreate(TObject*) {
     ResetBars();
     Memo1->Clear();
-    Label5->SetCaption("Опыт с монетой\nвыбрасываем орел");
+    Label5->SetCaption(kCoinBanner + "орел");
 }
 
 void TForm1::Button1Click(TObject*) {
@@ -50,8 +50,8 @@ void TForm1::Button1Click(TObject*) {
     Memo1->Lines()->Add("Вер. вып. в первом оп. = " + IntToStr(p1) + "%");
     Memo1->Lines()->Add("Вер. вып. во-втором оп. = " + IntToStr(p2) + "%");
     Series1->Clear();
-    Series1->Add(p1, IntToStr(p1) + "%", 255);
-    Series1->Add(p2, IntToStr(p2) + "%", 65025);
+    Series1->Add(p1, IntToStr(p1) + "%", kFirstBarColor);
+    Series1->Add(p2, IntToStr(p2) + "%", kSecondBarColor);
     Memo1->Announce();
 }
 
@@ -61,7 +61,7 @@ void TForm1::N2Click(TObject*) {
     const QString t = Edit4->Text();
     // Only the exact text "1" is heads; every other outcome reads as tails.
     const QString side = t == "1" ? "орел" : "решку";
-    Label5->SetCaption("Опыт с монетой\nвыбрасываем " + side);
+    Label5->SetCaption(kCoinBanner + side);
     Form1->MediaPlayer1->SetFileName("Руб.wmv");
 }
 
@@ -69,7 +69,7 @@ void TForm1::N3Click(TObject*) {
     Edit1->SetText("6");
     Form3->SetVisible(true);
     const QString t = Edit4->Text();
-    Label5->SetCaption("Опыт с кубиком\nвыбрасываем число " + t);
+    Label5->SetCaption(kDieBanner + t);
     Form1->MediaPlayer1->SetFileName("Куб.wmv");
 }
 

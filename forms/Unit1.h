@@ -18,6 +18,14 @@
 #include "platform/MPlayer.h"
 #include "ui_Unit1.h"
 
+// The bars' colours, as colours are stored: the first experiment's red (clRed), the second's
+// green.
+constexpr TColor kFirstBarColor = 255;
+constexpr TColor kSecondBarColor = 65025;
+// The banner's text before the outcome it names: the coin's side, or the die's number.
+inline const QString kCoinBanner = "Опыт с монетой\nвыбрасываем ";
+inline const QString kDieBanner = "Опыт с кубиком\nвыбрасываем число ";
+
 class TForm1 : public TForm, public Ui::TForm1 {
     Q_OBJECT
 public:

@@ -13,14 +13,14 @@ TForm2::TForm2() {
 
 void TForm2::BitBtn1Click(TObject*) {
     Form1->Edit4->SetText("1");
-    Form1->Label5->SetCaption("Опыт с монетой\nвыбрасываем орел");
+    Form1->Label5->SetCaption(kCoinBanner + "орел");
     Form1->Label5->Announce();
     Close();
 }
 
 void TForm2::BitBtn2Click(TObject*) {
     Form1->Edit4->SetText("2");
-    Form1->Label5->SetCaption("Опыт с монетой\nвыбрасываем решку");
+    Form1->Label5->SetCaption(kCoinBanner + "решку");
     Form1->Label5->Announce();
     Close();
 }

@@ -19,7 +19,7 @@ template <char K>
 void TForm3::FaceClick(TObject*) {
     Form1->Edit4->SetText(QString(QChar(K)));
     const QString face = Form1->Edit4->Text();
-    Form1->Label5->SetCaption("Опыт с кубиком\nвыбрасываем число " + face);
+    Form1->Label5->SetCaption(kDieBanner + face);
     Form1->Label5->Announce();
     Close();
 }

@@ -1,7 +1,7 @@
-// A chart with one bar series, painted by the widget itself. Each point carries its own colour
-// and label; a mark above each bar and the text under it show the label. The chart keeps its
-// state in members and paints it all in paintEvent, so a repaint of its window shows the
-// points as they are at that moment.
+// A chart with one bar series on a fixed value axis, painted by the widget itself. Each point
+// carries its own colour and label; a mark above each bar and the text under it show the
+// label. The chart keeps its state in members and paints it all in paintEvent, so a repaint of
+// its window shows the points as they are at that moment.
 #pragma once
 
 #include <QWidget>
@@ -29,7 +29,6 @@ public:
 
     bool MarksVisible = false;
     int MarksArrowLength = 8;  // pixels between a bar's top and its mark
-    TColor SeriesColor = 0x0000FF;
 
 private:
     struct Point {
@@ -44,18 +43,10 @@ private:
 class TChart : public QWidget, public TComponent {
     Q_OBJECT
     Q_PROPERTY(QString TitleText READ TitleText WRITE SetTitleText)
-    Q_PROPERTY(bool LeftAxisAutomatic MEMBER leftAutomatic_ NOTIFY SettingsChanged)
-    Q_PROPERTY(bool LeftAxisAutomaticMaximum MEMBER leftAutomaticMaximum_ NOTIFY SettingsChanged)
-    Q_PROPERTY(bool LeftAxisAutomaticMinimum MEMBER leftAutomaticMinimum_ NOTIFY SettingsChanged)
     Q_PROPERTY(double LeftAxisMinimum MEMBER leftMinimum_ NOTIFY SettingsChanged)
     Q_PROPERTY(double LeftAxisMaximum MEMBER leftMaximum_ NOTIFY SettingsChanged)
-    Q_PROPERTY(bool LegendVisible MEMBER legendVisible_ NOTIFY SettingsChanged)
-    Q_PROPERTY(bool View3D MEMBER view3D_ NOTIFY SettingsChanged)
-    Q_PROPERTY(QString BackWallBrushColor MEMBER backWallColor_ NOTIFY SettingsChanged)
-    Q_PROPERTY(QString BackWallBrushStyle MEMBER backWallStyle_ NOTIFY SettingsChanged)
     Q_PROPERTY(bool MarksVisible READ MarksVisible WRITE SetMarksVisible)
     Q_PROPERTY(int MarksArrowLength READ MarksArrowLength WRITE SetMarksArrowLength)
-    Q_PROPERTY(uint SeriesColor READ SeriesColor WRITE SetSeriesColor)
 public:
     explicit TChart(QWidget* parent = nullptr);
 
@@ -64,11 +55,12 @@ public:
     // The chart's one bar series; its marks take the settings stored with the chart.
     TBarSeries* Series(int index) { return index == 0 ? &series_ : nullptr; }
     int SeriesCount() const { return 1; }
-    double LeftAxisMinimum() const;
-    double LeftAxisMaximum() const;
+    // The value at the plot's bottom and top edge; values beyond them are drawn at the edge.
+    double LeftAxisMinimum() const { return leftMinimum_; }
+    double LeftAxisMaximum() const { return leftMaximum_; }
 
     // Where things are drawn at the chart's present size, in its own pixels.
-    QRect PlotRect() const { return Plot().front; }
+    QRect PlotRect() const;
     QRect BarRect(int i) const;
     QPointF BarTop(int i) const;
     QRect MarkRect(int i) const;
@@ -89,27 +81,20 @@ private:
     void SetMarksVisible(bool on);
     int MarksArrowLength() const { return series_.MarksArrowLength; }
     void SetMarksArrowLength(int pixels);
-    uint SeriesColor() const { return series_.SeriesColor; }
-    void SetSeriesColor(uint color) { series_.SeriesColor = color; }
 
-    // The plot's front, and how far its back wall stands behind it (0 when flat).
-    struct PlotFrame {
-        QRect front;
-        int depth;
-    };
-    PlotFrame Plot() const;
     QRect TitleRect() const;
-    // The value at the plot's bottom and top edge, and the step between labelled values.
-    double AxisMinimum() const;
-    double AxisMaximum() const;
+    // The step between labelled values.
     double AxisIncrement() const;
     int ValueToY(double value) const;
-    QRect LegendRect() const;
+
+    // The steps of paintEvent, back to front.
+    void DrawFrame(QPainter& p) const;
+    void DrawTitle(QPainter& p) const;
+    void DrawLeftAxis(QPainter& p, const QRect& plot) const;
+    void DrawBars(QPainter& p, const QRect& plot) const;
+    void DrawMarks(QPainter& p) const;
 
     QString title_;
-    bool leftAutomatic_ = true, leftAutomaticMaximum_ = true, leftAutomaticMinimum_ = true;
-    double leftMinimum_ = 0, leftMaximum_ = 0;
-    bool legendVisible_ = true, view3D_ = true;
-    QString backWallColor_ = "clWhite", backWallStyle_ = "bsSolid";
+    double leftMinimum_ = 0, leftMaximum_ = 100;
     TBarSeries series_{this};
 };

@@ -125,7 +125,6 @@ void TLabel::paintEvent(QPaintEvent* event) {
 
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent) { InstallAccessibleInterfaces(); }
 
-void TMemoLines::Clear() { memo_->clear(); }
 
 void TMemoLines::Add(const QString& line) {
     QTextCursor caret = memo_->textCursor();

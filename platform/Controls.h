@@ -73,7 +73,6 @@ class TMemo;
 class TMemoLines {
 public:
     explicit TMemoLines(TMemo* memo) : memo_(memo) {}
-    void Clear();
     void Add(const QString& line);
     int Count() const { return int(Strings().size()); }
     QStringList Strings() const;

@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QIcon>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -11,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/Controls.h"
+#include "platform/SystemSetup.h"
 
 TApplication* Application = nullptr;
 
@@ -36,26 +36,10 @@ void ExitWithoutGraphicalSession(QtMsgType type, const QMessageLogContext& conte
     qtMessageHandler(type, context, text);
 }
 
-// Debian's fonts-wine puts a Tahoma that matches the designed metrics outside fontconfig's
-// folders; without it the windows fall back to the system's sans font. Windows has Tahoma.
-// Only the regular face: the bold one of fonts-wine draws its Cyrillic letters thin and with
-// wrong advances, which split the banner's words. A bold label draws the regular face thickened
-// (TLabel), with Tahoma's shapes and spacing.
-void RegisterTahoma() {
-#if !defined(Q_OS_WIN)
-    const char* file = "/usr/share/wine/fonts/tahoma.ttf";
-    if (QFileInfo::exists(file)) QFontDatabase::addApplicationFont(file);
-#endif
-}
-
 }  // namespace
 
 TApplication::TApplication(int& argc, char** argv) {
-#if !defined(Q_OS_WIN)
-    // The video backend that decodes Windows Media in this Qt release; a user's own choice stays.
-    // Windows has one backend, Media Foundation.
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "gstreamer");
-#endif
+    ChooseMediaBackend();
     if (QCoreApplication::instance() == nullptr) {
         qtMessageHandler = qInstallMessageHandler(ExitWithoutGraphicalSession);
         app_ = std::make_unique<QApplication>(argc, argv);

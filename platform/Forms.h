@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/SysUtils.h"
+#include "runtime/SysUtils.h"
 
 using TObject = QObject;
 using TNotifyEvent = std::function<void(TObject* Sender)>;

@@ -10,13 +10,13 @@ PROBLAB_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-multimedia-dev qt6-svg-dev libgl-dev qt6-qpa-plugins
   libgstreamer1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
   fonts-wine)
-# Everything the tests and benchmarks use besides: libxtst-dev, for the run benchmark's clicks
-# through XTest, and libxdamage-dev, for the soak's watch of the window's repaints; lintian
-# checks the package; the session bus, AT-SPI and its Python binding read the windows as a
-# screen reader does, and Orca reads them aloud in a Russian session (the locale is made from
-# the locales package) through speech-dispatcher and espeak-ng; GTK's platform theme brings
-# the dark desktop theme the windows must not follow.
-PROBLAB_TEST_PACKAGES=(libbenchmark-dev libxtst-dev libxdamage-dev ffmpeg xvfb xauth xdotool x11-utils imagemagick openbox
+# Everything the tests and benchmarks use besides: doctest, for the tests without Qt;
+# libxtst-dev, for the run benchmark's clicks through XTest, and libxdamage-dev, for the soak's
+# watch of the window's repaints; lintian checks the package; the session bus, AT-SPI and its
+# Python binding read the windows as a screen reader does, and Orca reads them aloud in a
+# Russian session (the locale is made from the locales package) through speech-dispatcher and
+# espeak-ng; GTK's platform theme brings the dark desktop theme the windows must not follow.
+PROBLAB_TEST_PACKAGES=(libbenchmark-dev doctest-dev libxtst-dev libxdamage-dev ffmpeg xvfb xauth xdotool x11-utils imagemagick openbox
   desktop-file-utils appstream dpkg-dev file lintian
   dbus-daemon at-spi2-core python3-pyatspi qt6-gtk-platformtheme
   orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng locales
@@ -24,12 +24,12 @@ PROBLAB_TEST_PACKAGES=(libbenchmark-dev libxtst-dev libxdamage-dev ffmpeg xvfb x
 
 # The Windows build (scripts/windows.sh): MinGW-w64, the host Qt whose moc, uic, rcc and qsb
 # the Windows Qt is built with (and dpkg-dev, patch and xz to unpack and mend its source),
-# Wine, NSIS and msitools (wixl builds the MSI, msiinfo reads it back), and the X tools of the
-# tests. Wine decodes video with the host's GStreamer.
+# Wine, NSIS and msitools (wixl builds the MSI, msiinfo reads it back), doctest and the X tools
+# of the tests. Wine decodes video with the host's GStreamer.
 PROBLAB_WINDOWS_PACKAGES=(cmake ninja-build dpkg-dev xz-utils patch
   g++-mingw-w64-x86-64-posix mingw-w64-tools
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-shadertools-dev qt6-shader-baker
-  wine wine64 nsis wixl msitools unzip
+  wine wine64 nsis wixl msitools unzip doctest-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
   xvfb xauth xdotool x11-utils xclip imagemagick openbox fonts-wine)
 

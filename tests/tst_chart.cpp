@@ -199,63 +199,6 @@ private slots:
         QCOMPARE(back.top() - 1, 1);
         QCOMPARE(chart->MarkRect(1).top(), 1);
     }
-
-    // The settings a window description may give the chart besides those of the main window.
-    void storedSettingsChangeTheDrawing_data() {
-        QTest::addColumn<bool>("view3D");
-        QTest::addColumn<bool>("legend");
-        QTest::addColumn<QString>("wall");
-        QTest::newRow("flat, no legend, clear wall") << false << false << "bsClear";
-        QTest::newRow("3D") << true << false << "bsClear";
-        QTest::newRow("legend") << false << true << "bsClear";
-        QTest::newRow("filled wall") << false << false << "bsSolid";
-        QTest::newRow("all of them") << true << true << "bsSolid";
-    }
-    void storedSettingsChangeTheDrawing() {
-        QFETCH(bool, view3D);
-        QFETCH(bool, legend);
-        QFETCH(QString, wall);
-        QuietOffscreenWarnings();
-        TChart chart;
-        chart.resize(218, 162);
-        chart.setProperty("View3D", view3D);
-        chart.setProperty("LegendVisible", legend);
-        chart.setProperty("BackWallBrushColor", "clWhite");
-        chart.setProperty("BackWallBrushStyle", wall);
-        chart.Series(0)->Add(57, "57%", 255);
-        chart.Series(0)->Add(43, "43%", 65025);
-        const QImage image = chart.grab().toImage();
-        const QRect plot = chart.PlotRect();
-        // In 3D each bar shows its darker right side.
-        QCOMPARE(!FindColour(image, chart.rect(), kRed.darker(150)).isNull(), view3D);
-        // A legend stands right of the plot, with a square of each point's colour.
-        const QRect right(plot.right() + 2, 0, chart.width(), chart.height());
-        QCOMPARE(!FindColour(image, right, kRed).isNull(), legend);
-        QCOMPARE(!FindColour(image, right, kGreen).isNull(), legend);
-        // A solid brush fills the back wall with its colour.
-        const QPoint wallSpot(plot.right() - 3, plot.top() + 3);
-        QCOMPARE(image.pixelColor(wallSpot) == kWhite, wall == "bsSolid");
-    }
-
-    void automaticScaleFollowsTheData() {
-        TChart chart;
-        chart.Series(0)->Add(30, "", 255);
-        chart.Series(0)->Add(150, "", 255);
-        QCOMPARE(chart.LeftAxisMinimum(), 0.0);
-        QCOMPARE(chart.LeftAxisMaximum(), 150.0);
-        chart.setProperty("LeftAxisAutomatic", false);
-        chart.setProperty("LeftAxisAutomaticMaximum", false);
-        chart.setProperty("LeftAxisMaximum", 100.0);
-        QCOMPARE(chart.LeftAxisMaximum(), 100.0);
-        chart.Series(0)->Add(-20, "", 255);
-        QCOMPARE(chart.LeftAxisMinimum(), -20.0);  // the minimum still follows
-        // A bar below zero hangs from the axis, and its mark stands under it.
-        chart.resize(218, 162);
-        chart.setProperty("MarksVisible", true);
-        QCOMPARE(chart.BarRect(2).top(), chart.BarRect(0).bottom());
-        QVERIFY(chart.MarkRect(2).top() > chart.BarRect(2).bottom());
-        QVERIFY(chart.MarkRect(0).bottom() < chart.BarRect(0).top());
-    }
 };
 
 QTEST_MAIN(TestChart)

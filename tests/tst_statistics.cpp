@@ -1,7 +1,8 @@
 // The frequencies a student sees must behave like those of a fair coin or die: short
 // experiments spread as the binomial law says, long ones settle as tightly as it says.
-#include <QtTest>
+#include <doctest/doctest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -25,38 +26,37 @@ double Binomial(int n, int k, double p) {
            std::pow(p, k) * std::pow(1 - p, n - k);
 }
 
+// Every case draws from the fixed readings above and leaves the real clock behind.
+struct FixedReadings {
+    FixedReadings() { engine::SetClock({&SplitMixCounter, &NoTicks}); }
+    ~FixedReadings() { engine::SetClock(engine::SystemClock()); }
+};
+
 }  // namespace
 
-class TestStatistics : public QObject {
-    Q_OBJECT
-private slots:
-    void cleanup() { engine::SetClock(engine::SystemClock()); }
-
-    void shortExperimentsSpreadBinomially_data() {
-        QTest::addColumn<int>("outcomes");
-        QTest::addColumn<int>("counted");
-        QTest::addColumn<int>("bins");          // counts of `bins - 1` and more share the last bin
-        QTest::addColumn<double>("critical");   // chi-square at p = 0.001 for bins - 1 degrees of freedom
-        QTest::newRow("coin, heads") << 2 << 1 << 8 << 24.322;
-        QTest::newRow("coin, tails") << 2 << 2 << 8 << 24.322;
-        QTest::newRow("die, sixes") << 6 << 6 << 6 << 20.515;
-        QTest::newRow("die, ones") << 6 << 1 << 6 << 20.515;
-    }
-    void shortExperimentsSpreadBinomially() {
-        QFETCH(int, outcomes);
-        QFETCH(int, counted);
-        QFETCH(int, bins);
-        QFETCH(double, critical);
-        engine::SetClock({&SplitMixCounter, &NoTicks});
+TEST_CASE_FIXTURE(FixedReadings, "short experiments spread binomially") {
+    struct Case {
+        const char* name;
+        int outcomes, counted;
+        int bins;         // counts of `bins - 1` and more share the last bin
+        double critical;  // chi-square at p = 0.001 for bins - 1 degrees of freedom
+    };
+    const Case cases[] = {
+        {"coin, heads", 2, 1, 8, 24.322},
+        {"coin, tails", 2, 2, 8, 24.322},
+        {"die, sixes", 6, 6, 6, 20.515},
+        {"die, ones", 6, 1, 6, 20.515},
+    };
+    for (const Case& c : cases) {
         constexpr int kExperiments = 20000, kTrials = 7;
-        std::vector<int> seen(bins, 0);
+        std::vector<int> seen(c.bins, 0);
         for (int e = 0; e < kExperiments; ++e)
-            ++seen[std::min(engine::CountHits(outcomes, counted, kTrials), bins - 1)];
+            ++seen[std::min(engine::CountHits(c.outcomes, c.counted, kTrials), c.bins - 1)];
         double chi2 = 0, tail = 1;
-        for (int b = 0; b < bins; ++b) {
+        for (int b = 0; b < c.bins; ++b) {
             double p = 0;
-            if (b < bins - 1) {
-                p = Binomial(kTrials, b, 1.0 / outcomes);
+            if (b < c.bins - 1) {
+                p = Binomial(kTrials, b, 1.0 / c.outcomes);
                 tail -= p;
             } else {
                 p = tail;
@@ -64,27 +64,23 @@ private slots:
             const double expected = p * kExperiments;
             chi2 += (seen[b] - expected) * (seen[b] - expected) / expected;
         }
-        qInfo("chi-square %.2f over %d bins (critical %.3f)", chi2, bins, critical);
-        QVERIFY2(chi2 < critical, qPrintable(QString::number(chi2)));
+        MESSAGE(c.name, ": chi-square ", chi2, " over ", c.bins, " bins (critical ", c.critical, ")");
+        CHECK(chi2 < c.critical);
     }
+}
 
-    void longExperimentsSettleBinomially() {
-        engine::SetClock({&SplitMixCounter, &NoTicks});
-        constexpr int kExperiments = 1000, kTrials = 10000;
-        double sum = 0, sumSquares = 0;
-        for (int e = 0; e < kExperiments; ++e) {
-            const double percent = 100.0 * engine::CountHits(6, 4, kTrials) / kTrials;
-            sum += percent;
-            sumSquares += percent * percent;
-        }
-        const double mean = sum / kExperiments;
-        const double sd = std::sqrt((sumSquares - kExperiments * mean * mean) / (kExperiments - 1));
-        const double binomialSd = 100.0 * std::sqrt((1.0 / 6) * (5.0 / 6) / kTrials);  // 0.373
-        qInfo("mean %.3f%%, standard deviation %.4f (binomial %.4f)", mean, sd, binomialSd);
-        QVERIFY(std::abs(mean - 100.0 / 6) < 0.1);
-        QVERIFY2(std::abs(sd - binomialSd) < 0.1 * binomialSd, qPrintable(QString::number(sd)));
+TEST_CASE_FIXTURE(FixedReadings, "long experiments settle binomially") {
+    constexpr int kExperiments = 1000, kTrials = 10000;
+    double sum = 0, sumSquares = 0;
+    for (int e = 0; e < kExperiments; ++e) {
+        const double percent = 100.0 * engine::CountHits(6, 4, kTrials) / kTrials;
+        sum += percent;
+        sumSquares += percent * percent;
     }
-};
-
-QTEST_APPLESS_MAIN(TestStatistics)
-#include "tst_statistics.moc"
+    const double mean = sum / kExperiments;
+    const double sd = std::sqrt((sumSquares - kExperiments * mean * mean) / (kExperiments - 1));
+    const double binomialSd = 100.0 * std::sqrt((1.0 / 6) * (5.0 / 6) / kTrials);  // 0.373
+    MESSAGE("mean ", mean, "%, standard deviation ", sd, " (binomial ", binomialSd, ")");
+    CHECK(std::abs(mean - 100.0 / 6) < 0.1);
+    CHECK(std::abs(sd - binomialSd) < 0.1 * binomialSd);
+}

@@ -14,6 +14,10 @@ shift
 for var in $(compgen -e); do
     [[ $var == QT_* ]] && export "WINE$var=${!var}"
 done
+# The tests without Qt (doctest) write to their standard output, which Wine passes on.
+if ! x86_64-w64-mingw32-objdump -p "$exe" | grep 'DLL Name: Qt6Test.dll' >/dev/null; then
+    exec wine "$exe" "$@"
+fi
 log=$(mktemp --suffix=.txt)
 trap 'rm -f "$log"' EXIT
 wine "$exe" "$@" -o "Z:${log//\//\\},txt"

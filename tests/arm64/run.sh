@@ -7,9 +7,8 @@ set -euo pipefail
 root=$1
 build=$2
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DPROBLAB_BUILD_GUI=OFF -DPROBLAB_BUILD_BENCH=OFF -DPROBLAB_BUILD_TESTS=ON \
-    -DPROBLAB_PLAIN_TESTS=ON
+    -DCMAKE_BUILD_TYPE=Release -DPROBLAB_BUILD_GUI=OFF -DPROBLAB_BUILD_BENCH=OFF -DPROBLAB_BUILD_TESTS=ON
 cmake --build "$build" -j 4
-file "$build/tests/plain/tst_count" | grep -q 'ARM aarch64' || { echo "arm64: tst_count is not an arm64 program" >&2; exit 1; }
+file "$build/tests/tst_count" | grep -q 'ARM aarch64' || { echo "arm64: tst_count is not an arm64 program" >&2; exit 1; }
 cd "$build"
 ctest --output-on-failure --no-tests=error -j 4

@@ -12,8 +12,8 @@ export PROBLAB_COUNTER=0
 
 start_wm
 start_with_videos
-chart="218x162+286+$((MENU + 160))"
-inside="216x160+287+$((MENU + 161))"  # without the chart's own frame
+chart=$(crop $CHART)
+inside=$(crop $(frameless $CHART))  # without the chart's own frame
 
 # bar_box PNG '#RRGGBB': the bounding box of that colour in the chart, as W H X Y; empty if none.
 bar_box() {
@@ -27,12 +27,6 @@ no_white() {
     local white
     white=$(count_colour "$1" "$inside" '#FFFFFF')
     [ "$white" -eq 0 ] || fail "$white white pixels in the chart of $(basename "$1")"
-}
-set_field() {
-    focus "$W"
-    click "$W" 242 "$1"
-    xdotool key ctrl+a
-    xdotool type --delay 30 -- "$2"
 }
 # chart_shows NAME TEST: the newest screenshot's chart passes TEST (a function given the PNG)
 # and is the same as in the screenshot before; it is kept as NAME. For poll.
@@ -58,7 +52,7 @@ no_white "$SHOTS/start.png"
 
 # The default run: 7 and 10000 tosses, 71% and 50%.
 differs_from_start() { [ "$(changed_pixels "$SHOTS/start.png" "$1" "$chart")" -gt 0 ]; }
-click "$W" 394 77
+click "$W" $START_BUTTON
 wait_chart run differs_from_start 20 || fail "no results in the chart within 20 s: $SEEN"
 no_white "$SHOTS/run.png"
 read -r _ run_red _ _ <<<"$(bar_box "$SHOTS/run.png" '#FF0000')"
@@ -66,23 +60,23 @@ read -r _ run_green _ _ <<<"$(bar_box "$SHOTS/run.png" '#01FE00')"
 [ -n "$run_red" ] && [ -n "$run_green" ] || fail "not both bars after the default run"
 
 # No draws at all: both percentages are 0 and no bar has a body.
-set_field 75 -5
-set_field 103 -5
+set_field "$FIRST_FIELD" -5
+set_field "$SECOND_FIELD" -5
 no_bars() { differs_from_start "$1" && [ -z "$(bar_box "$1" '#FF0000')$(bar_box "$1" '#01FE00')" ]; }
-click "$W" 394 77
+click "$W" $START_BUTTON
 wait_chart zero no_bars 20 || fail "bars left after a run of 0%: $SEEN"
 no_white "$SHOTS/zero.png"
 
 # One toss each, heads both times: both bars stand at 100%.
-set_field 75 1
-set_field 103 1
+set_field "$FIRST_FIELD" 1
+set_field "$SECOND_FIELD" 1
 full_bars() {
     local red green
     red=$(bar_box "$1" '#FF0000')
     green=$(bar_box "$1" '#01FE00')
     [ -n "$red" ] && [ -n "$green" ] && [ "${red%% *}" -gt 0 ] && [ "$(cut -d' ' -f2,4 <<<"$red")" = "$(cut -d' ' -f2,4 <<<"$green")" ]
 }
-click "$W" 394 77
+click "$W" $START_BUTTON
 wait_chart full full_bars 20 || fail "no run of 100% within 20 s: $SEEN"
 no_white "$SHOTS/full.png"
 read -r _ full_height _ full_top <<<"$(bar_box "$SHOTS/full.png" '#FF0000')"

@@ -24,7 +24,7 @@ close_during_open() {
     fi
     rm -f "$hold.messages"
     touch "$hold"
-    click "$W" 394 77
+    click "$W" $START_BUTTON
     held() { [ -e "$hold.reached" ]; }
     poll 30 held || fail "$1: the run did not wait for its video"
     focus "$W"

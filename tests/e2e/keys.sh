@@ -86,7 +86,7 @@ key_on "push button" 2 Tab
 key_on "push button" 3 Tab
 key_on "push button" 4 KP_Enter
 wait_gone "Выберите сторону кубика"
-banner="216x54+160+$((MENU + 14))"
+banner=$(crop $BANNER)
 banner_changed() {
     import -window "$W" "$WORK/banner.png" 2>/dev/null || return 1
     SEEN=$(changed_pixels "$SHOTS/before-keypad-choice.png" "$WORK/banner.png" "$banner")

@@ -252,11 +252,31 @@ shot_settled() {
     poll 20 settled "$1" "$2" || fail "the window for '$2' did not settle within 20 s ($SEEN)"
 }
 
-# Height of the menu bar above the client area: the window is the client area's 335 rows plus it.
+# The main window's places, as its description lays them out: X Y, or X Y WIDTH HEIGHT, in
+# logical pixels of its client area (below the menu bar). Every test reads them from here.
+CLIENT_HEIGHT=335
+START_BUTTON="394 77"       # a point on «Начать опыт»
+FIRST_FIELD="242 75"        # a point in the first trial count, Edit2
+SECOND_FIELD="242 103"      # and in the second, Edit3
+SECOND_FIELD_BOX="220 93 45 21"
+MEMO="286 96 218 58"
+CHART="286 160 218 162"
+VIDEO_MIDDLE="70 160 100 140"  # the part of the video panel that no bar covers
+BANNER="160 14 216 54"
+
+# at LOGICAL: the pixel coordinate at the scale factor S (1 unless a test sets it).
+at() { awk -v v="$1" -v s="${S:-1}" 'BEGIN { printf "%d", v * s }'; }
+# crop X Y W H: an ImageMagick geometry of that box of the main window's client area, in a
+# screenshot of the whole window (MENU rows of menu bar above it).
+crop() { echo "$(at "$3")x$(at "$4")+$(at "$1")+$((MENU + $(at "$2")))"; }
+# frameless X Y W H: the box without its one-pixel frame.
+frameless() { echo "$(($1 + 1)) $(($2 + 1)) $(($3 - 2)) $(($4 - 2))"; }
+
+# Height of the menu bar above the client area: the window is the client area plus it.
 menu_height() {
     local h
     h=$(xwininfo -id "$1" | awk '/Height:/ {print $2}')
-    echo $((h - 335))
+    echo $((h - $(at "$CLIENT_HEIGHT")))
 }
 
 # click WINDOW X Y, in client-area coordinates of the main window (below its menu bar).
@@ -299,7 +319,9 @@ start_with_videos() {
 # differs from the screenshot before it.
 ran() {
     import -window "$1" "$WORK/frame-new.png" 2>/dev/null || return 1
-    local panel="100x140+70+$((MENU + 160))" chart="218x162+286+$((MENU + 160))" changed=0 red green
+    local panel chart changed=0 red green
+    panel=$(crop $VIDEO_MIDDLE)
+    chart=$(crop $CHART)
     red=$(count_colour "$WORK/frame-new.png" "$chart" '#FF0000')
     green=$(count_colour "$WORK/frame-new.png" "$chart" '#01FE00')
     [ -f "$WORK/frame-old.png" ] && changed=$(changed_pixels "$WORK/frame-old.png" "$WORK/frame-new.png" "$panel")
@@ -316,12 +338,17 @@ ran() {
 # run_experiment TRIALS NAME: types TRIALS into the first field, clicks "Начать опыт", and
 # waits until the red and the green bar are drawn and the video plays in the uncovered middle
 # of the panel: two screenshots in a row (kept as NAME-a, NAME-b) differ there.
-run_experiment() {
+# set_field FIELD TEXT: types TEXT into the field at the point FIELD, instead of what it held.
+set_field() {
     focus "$W"
-    click "$W" 242 75
+    click "$W" $1
     xdotool key ctrl+a
-    xdotool type --delay 30 "$1"
-    click "$W" 394 77
+    xdotool type --delay 30 -- "$2"
+}
+
+run_experiment() {
+    set_field "$FIRST_FIELD" "$1"
+    click "$W" $START_BUTTON
     rm -f "$WORK/frame-old.png"
     poll 15 ran "$W" "$2" || fail "no run with a playing video within 15 s: $SEEN"
 }

@@ -14,15 +14,9 @@ start_wm
 start_with_videos
 run_experiment 1000 short  # results in the memo, which the long run clears while it counts
 
-memo="218x58+286+$((MENU + 96))"
-panel="100x140+70+$((MENU + 160))"
-edit3="45x21+220+$((MENU + 93))"
-set_field() {
-    focus "$W"
-    click "$W" 242 "$1"
-    xdotool key ctrl+a
-    xdotool type --delay 30 -- "$2"
-}
+memo=$(crop $MEMO)
+panel=$(crop $VIDEO_MIDDLE)
+edit3=$(crop $SECOND_FIELD_BOX)
 # The memo as empty as at start: the long run is counting.
 counting() { [ "$(changed_pixels "$SHOTS/start.png" "$1" "$memo")" -lt 20 ]; }
 
@@ -50,14 +44,14 @@ watch_count() {
     LAST=$now
 }
 
-set_field 75 2147483647
-set_field 103 2147483647
+set_field "$FIRST_FIELD" 2147483647
+set_field "$SECOND_FIELD" 2147483647
 counting_now() { import -window "$W" "$WORK/now.png" && counting "$WORK/now.png"; }
-click "$W" 394 77
+click "$W" $START_BUTTON
 poll 20 counting_now || fail "the long run did not clear the memo"
 cp "$WORK/now.png" "$SHOTS/counting.png"
 # While it counts: a click into the second field, a 5 typed, a click on the menu.
-click "$W" 242 103
+click "$W" $SECOND_FIELD
 xdotool type -- 5
 xdotool mousemove --window "$W" 50 $((MENU / 2)) click 1
 # The field as it was when the count began, and no drop-down menu, in every screenshot taken
@@ -80,8 +74,8 @@ shot "$W" after
 echo "the video showed a new picture in $FRAMES of $WATCHED screenshots while counting"
 
 # Alt+F4 while counting: the program ends once the run is over.
-set_field 103 2147483647
-click "$W" 394 77
+set_field "$SECOND_FIELD" 2147483647
+click "$W" $START_BUTTON
 poll 20 counting_now || fail "the second long run did not clear the memo"
 # Alt+F4 once the window has the keyboard; the program notes the close request it reads.
 before=$(close_requests)

@@ -18,16 +18,14 @@ mkdir -p "$WORK/run"
 cp "$VIDEOS/Руб.wmv" "$VIDEOS/Куб.wmv" "$WORK/run/"
 start_wm
 
-# at LOGICAL: the pixel coordinate at the current scale S.
-at() { awk -v v="$1" -v s="$S" 'BEGIN { printf "%d", v * s }'; }
-# crop X Y W H, in the window's logical client coordinates: an ImageMagick geometry.
-crop() { echo "$(at "$3")x$(at "$4")+$(at "$1")+$((MENU + $(at "$2")))"; }
 pixels() { convert "$1" -crop "$2" +repage -format '%[fx:w*h]' info:; }
 
 bars() {
     import -window "$W" "$WORK/now.png" 2>/dev/null || return 1
-    SEEN="$(count_colour "$WORK/now.png" "$(crop 286 160 218 162)" '#FF0000') red pixels"
-    [ "$(count_colour "$WORK/now.png" "$(crop 286 160 218 162)" '#FF0000')" -gt 100 ]
+    local red
+    red=$(count_colour "$WORK/now.png" "$(crop $CHART)" '#FF0000')
+    SEEN="$red red pixels"
+    [ "$red" -gt 100 ]
 }
 
 # look NAME SCALE ENV...: starts the program with ENV, runs the default experiment from the
@@ -38,7 +36,7 @@ look() {
     shift 2
     start_program "$WORK/run" "$@"
     W=$(wait_window "Опыты по теории вероятности")
-    MENU=$(($(xwininfo -id "$W" | awk '/Height:/ {print $2}') - $(at 335)))
+    MENU=$(menu_height "$W")
     shot_settled "$W" "$name-start"
     # From the first trial field two Tabs reach "Начать опыт"; each key waits for the focus it
     # expects.
@@ -65,7 +63,7 @@ share "the trial field (clWindow)" "$(crop 232 68 30 15)" '#FFFFFF' 60
 # Text is smoothed: count the pixels darker than a quarter of white.
 dark=$(convert "$png" -crop "$(crop 16 65 190 13)" +repage -colorspace Gray -threshold 25% -format '%[fx:round((1-mean)*w*h)]' info:)
 [ "$dark" -gt 100 ] || fail "the label is not written in black (clWindowText): $dark dark pixels"
-[ "$(count_colour "$png" "$(crop 160 14 216 54)" '#0000FF')" -gt 100 ] || fail "the banner is not blue"
+[ "$(count_colour "$png" "$(crop $BANNER)" '#0000FF')" -gt 100 ] || fail "the banner is not blue"
 close_main "the main window"
 
 # frame WHAT CROP LENGTH: the crop, a strip across the result box's edge, holds a line of the

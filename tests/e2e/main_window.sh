@@ -8,12 +8,12 @@ SHOTS=${3:?}
 
 start_wm
 start_with_videos
-chart="218x162+286+$((MENU + 160))"
+chart=$(crop $CHART)
 [ "$(count_colour "$SHOTS/start.png" "$chart" '#FF0000')" -lt 50 ] || fail "a red bar before the run"
 
 # A longer first experiment, so that both bars have a body to see.
 run_experiment 1000 run
-before=$(changed_pixels "$SHOTS/start.png" "$SHOTS/run-b.png" "100x140+70+$((MENU + 160))")
+before=$(changed_pixels "$SHOTS/start.png" "$SHOTS/run-b.png" "$(crop $VIDEO_MIDDLE)")
 [ "$before" -gt 200 ] || fail "nothing appeared in the video panel ($before pixels)"
 
 close_main "the main window"

@@ -1,4 +1,4 @@
-// Runtime basics shared by the engine and the windows: the exception kinds the program
+// The runtime that the engine and the windows share: the exception kinds the program
 // reports and the integer parse of the trial fields. Plain C++, no Qt, so the engine can use it.
 #pragma once
 

@@ -1,24 +1,11 @@
-// The platform's clocks: the only file of the engine that knows which system it runs on.
-#include "Engine.h"
-
-#if defined(_WIN32)
-#include <windows.h>
-#else
+// The system's clocks on Linux and the other POSIX systems.
 #include <time.h>
-#endif
+
+#include "Engine.h"
 
 namespace engine {
 namespace {
 
-#if defined(_WIN32)
-bool ReadSystemCounter(std::uint64_t* count) {
-    LARGE_INTEGER value;
-    if (!QueryPerformanceCounter(&value)) return false;
-    *count = static_cast<std::uint64_t>(value.QuadPart);
-    return true;
-}
-std::uint32_t SystemTickCount() { return GetTickCount(); }
-#else
 // Nanoseconds of the monotonic clock stand in for the performance counter.
 bool ReadSystemCounter(std::uint64_t* count) {
     timespec ts{};
@@ -33,7 +20,6 @@ std::uint32_t SystemTickCount() {
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
                                       static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u);
 }
-#endif
 
 }  // namespace
 

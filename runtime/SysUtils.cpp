@@ -1,34 +1,8 @@
 #include "SysUtils.h"
 
-#if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#elif defined(__unix__)
-#include <dlfcn.h>
-#endif
-
-
 // Not inlined, so that the return address is the code that raised the exception.
 __attribute__((noinline)) Exception::Exception(std::string message)
     : message_(std::move(message)), addr_(__builtin_return_address(0)) {}
-
-std::uintptr_t Exception::ExceptOffset() const {
-#if defined(_WIN32)
-    // A module's handle is its load address.
-    HMODULE module = nullptr;
-    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           static_cast<LPCWSTR>(addr_), &module) && module != nullptr)
-        return reinterpret_cast<std::uintptr_t>(addr_) - reinterpret_cast<std::uintptr_t>(module);
-#elif defined(__unix__)
-    Dl_info info{};
-    if (dladdr(addr_, &info) != 0 && info.dli_fbase != nullptr)
-        return reinterpret_cast<std::uintptr_t>(addr_) - reinterpret_cast<std::uintptr_t>(info.dli_fbase);
-#endif
-    return reinterpret_cast<std::uintptr_t>(addr_);
-}
 
 namespace {
 

@@ -1,0 +1,8 @@
+// What the application object sets up that differs by system; each system's file (Forms_posix.cpp,
+// Forms_win.cpp) says why.
+#pragma once
+
+// Before the QApplication exists: the media backend, where the system has a choice.
+void ChooseMediaBackend();
+// Once it exists: the font the windows were designed with, where the system lacks it.
+void RegisterTahoma();

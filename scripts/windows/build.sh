@@ -1,0 +1,11 @@
+# problab cross-built with MinGW-w64 against the Windows Qt, its tests included, into the build
+# folder. Sourced by windows.sh; cross_build does it.
+cross_build() {
+    version=$(sed -n 's/^project(problab VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+    log "cross-building problab $version in $build"
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_FIND_ROOT_PATH="$qt_prefix" -DCMAKE_PREFIX_PATH="$qt_prefix" \
+        "${qt_host_args[@]}" -DCMAKE_CROSSCOMPILING_EMULATOR="$root/tests/wine-run.sh" \
+        -DPROBLAB_BUILD_TESTS=ON -DPROBLAB_BUILD_BENCH=OFF
+    cmake --build "$build" -j "${PROBLAB_JOBS:-$(nproc)}"
+}

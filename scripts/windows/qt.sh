@@ -1,0 +1,163 @@
+# The Windows Qt: Debian's source of the host Qt's version, fetched apart from the machine's
+# apt state, mended by scripts/qt-patches, cross-built with MinGW-w64 once into the cache and
+# reused while its recipe stays the same. Sourced by windows.sh; build_windows_qt does it all.
+
+# The modules, in the order they are built, and Debian's source package of each.
+qt_modules=(qtbase qtshadertools qtmultimedia)
+qt_jobs=${PROBLAB_QT_JOBS:-$(nproc)}
+declare -A qt_source=([qtbase]=qt6-base [qtshadertools]=qt6-shadertools [qtmultimedia]=qt6-multimedia)
+# The unpacked source of a module, once fetched.
+qt_source_dir() { find "$work" -maxdepth 1 -type d -name "${qt_source[$1]}-*" | head -n1; }
+
+# Source entries for the Debian archives that the machine installs its packages from: its
+# deb822 .sources stanzas and one-line lists whose suites are of this Debian release.
+debian_source_entries() {
+    local codename f
+    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    for f in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$f" ] || continue
+        awk -v codename="$codename" '
+            function flush(   i, j, n, m, uris, suites) {
+                if (types ~ /(^| )deb( |$)/) {
+                    n = split(uri, uris, " "); m = split(suite, suites, " ")
+                    for (i = 1; i <= n; i++) for (j = 1; j <= m; j++)
+                        if (suites[j] ~ "^" codename "(-|$)")
+                            printf "deb-src%s %s %s %s\n", (key ? " [signed-by=" key "]" : ""), uris[i], suites[j], comps
+                }
+                types = uri = suite = comps = key = ""
+            }
+            /^[[:space:]]*$/ { flush(); next }
+            /^Types:/ { sub(/^Types:[[:space:]]*/, ""); types = $0 }
+            /^URIs:/ { sub(/^URIs:[[:space:]]*/, ""); uri = $0 }
+            /^Suites:/ { sub(/^Suites:[[:space:]]*/, ""); suite = $0 }
+            /^Components:/ { sub(/^Components:[[:space:]]*/, ""); comps = $0 }
+            /^Signed-By:/ { sub(/^Signed-By:[[:space:]]*/, ""); key = $0 }
+            END { flush() }' "$f"
+    done
+    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+        [ -f "$f" ] || continue
+        awk -v codename="$codename" '$1 == "deb" {
+            suite = ($2 ~ /^\[/) ? $4 : $3
+            if (suite ~ "^" codename "(-|$)") { $1 = "deb-src"; print }
+        }' "$f"
+    done
+}
+
+# Debian's source packages, fetched through a sources list and apt state of our own, so the
+# machine's apt configuration and package lists stay as they are.
+fetch_qt_sources() {
+    local src=$1 apt=$1/apt
+    mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial"
+    debian_source_entries >"$apt/sources.list"
+    if [ ! -s "$apt/sources.list" ]; then
+        echo "windows.sh: found no Debian archive in the machine's apt sources to fetch Qt's source from" >&2
+        return 1
+    fi
+    local opts=(-q -o Dir::Etc::SourceList="$apt/sources.list" -o Dir::Etc::SourceParts=/dev/null
+        -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache"
+        -o Dir::State::Status="$apt/status" -o APT::Sandbox::User=root)
+    : >"$apt/status"
+    apt-get "${opts[@]}" update
+    local module pkg version
+    for module in "${qt_modules[@]}"; do
+        pkg=${qt_source[$module]}
+        # The host's development package of each source names the exact version to build.
+        version=$(dpkg-query -W -f='${Version}' "$pkg-dev")
+        (cd "$src" && apt-get "${opts[@]}" source "$pkg=$version")
+    done
+}
+
+# Our fixes to a Qt module's source: scripts/qt-patches/<module>-*.patch.
+qt_patches() { find "$root/scripts/qt-patches" -name "$1-*.patch" | sort; }
+# What a module is built from besides Debian's source: its patches, by their content.
+qt_module_recipe() {
+    local patch
+    { echo "$qt_version"; for patch in $(qt_patches "$1"); do cat "$patch"; done; } | sha256sum | cut -c1-16
+}
+# A module built by this recipe, before an interrupted or older build, is not built again.
+qt_module_current() { grep -qs "^recipe $(qt_module_recipe "$1")\$" "$qt_prefix/problab-built-$1"; }
+
+# One Qt module: configure against the MinGW toolchain and the Qt built so far, build, install.
+build_qt_module() {
+    local name=$1 srcdir=$2; shift 2
+    qt_module_current "$name" && return 0
+    local start=$SECONDS
+    log "building Qt module $name with $qt_jobs jobs"
+    cmake -S "$srcdir" -B "$work/build-$name" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/mingw-w64.cmake" \
+        -DCMAKE_FIND_ROOT_PATH="$qt_prefix" -DCMAKE_PREFIX_PATH="$qt_prefix" \
+        -DCMAKE_INSTALL_PREFIX="$qt_prefix" -DCMAKE_BUILD_TYPE=Release \
+        "${qt_host_args[@]}" -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF "$@"
+    cmake --build "$work/build-$name" -j "$qt_jobs"
+    cmake --install "$work/build-$name"
+    log "Qt module $name took $((SECONDS - start)) s"
+    # The recipe of the patches as they were applied, not as they may be by now.
+    printf '%s s with %s jobs\nrecipe %s\n' "$((SECONDS - start))" "$qt_jobs" "$(cat "$work/recipe-$name")" \
+        >"$qt_prefix/problab-built-$name"
+}
+
+build_windows_qt() {
+    local module current=yes
+    for module in "${qt_modules[@]}"; do qt_module_current "$module" || current=; done
+    if [ -f "$qt_stamp" ] && [ -n "$current" ]; then
+        log "using the Windows Qt in $qt_prefix"
+        return 0
+    fi
+    rm -f "$qt_stamp"
+    local start=$SECONDS
+    work=$cache/qt-$qt_version-mingw-work
+    mkdir -p "$qt_prefix" "$work"
+    # The toolchain file is kept with the Qt: Qt's CMake files name it by its path.
+    cp "$toolchain" "$qt_prefix/mingw-w64.cmake"
+    local patch
+    if [ ! -f "$work/fetched" ]; then
+        fetch_qt_sources "$work"
+        for module in "${qt_modules[@]}"; do
+            for patch in $(qt_patches "$module"); do
+                patch -d "$(qt_source_dir "$module")" -p1 --forward <"$patch"
+            done
+            qt_module_recipe "$module" >"$work/recipe-$module"
+        done
+        touch "$work/fetched"
+    fi
+    local qtbase qtshadertools qtmultimedia
+    qtbase=$(qt_source_dir qtbase)
+    qtshadertools=$(qt_source_dir qtshadertools)
+    qtmultimedia=$(qt_source_dir qtmultimedia)
+
+    # No OpenGL (the windows are painted by the CPU; dynamic GL has to go with it, or the
+    # Windows platform plugin does not compile), no D-Bus or SQL.
+    # Debian's tarball leaves out the bundled wintab.h that tablet events need; the rest of the
+    # bundled libraries are there and are used, as MinGW has none of them.
+    build_qt_module qtbase "$qtbase" \
+        -DFEATURE_opengl=OFF -DFEATURE_dynamicgl=OFF \
+        -DFEATURE_dbus=OFF -DFEATURE_sql=OFF -DFEATURE_tabletevent=OFF \
+        -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
+        -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF \
+        -DFEATURE_system_doubleconversion=OFF
+    # Qt Multimedia's build calls the shader tools' CMake functions.
+    build_qt_module qtshadertools "$qtshadertools"
+    # Qt Multimedia is written for Windows' case-blind file system: it names MinGW's libmf.a
+    # "Mf" and includes <Mferror.h>, "QUrl.h" and others whose files are lower-case here.
+    local mingw=/usr/x86_64-w64-mingw32 aliases=$work/case-aliases header lib
+    mkdir -p "$aliases"
+    grep -rhoE '#include\s*[<"][A-Za-z0-9_]+\.h[>"]' "$qtmultimedia/src" | sed -E 's/^#include\s*[<"]//; s/[>"]$//' |
+        sort -u | while read -r header; do
+            if [ "$header" != "${header,,}" ] && [ -f "$mingw/include/${header,,}" ]; then
+                ln -sf "$mingw/include/${header,,}" "$aliases/$header"
+            fi
+        done
+    ln -sf "$qt_prefix/include/QtCore/qurl.h" "$aliases/QUrl.h"
+    local wmf=()
+    for lib in MF MFUUID MFPLAT MFCORE PROPSYS; do
+        wmf+=("-DWMF_${lib}_LIBRARY=$mingw/lib/lib${lib,,}.a")
+    done
+    build_qt_module qtmultimedia "$qtmultimedia" "${wmf[@]}" \
+        -DCMAKE_CXX_FLAGS="-I$aliases" -DFEATURE_ffmpeg=OFF -DFEATURE_gstreamer=OFF
+
+    local seconds
+    seconds=$(cat "$qt_prefix"/problab-built-* | awk '/ s with / { s += $1 } END { print s }')
+    echo "$qt_version built $(date -u +%FT%TZ): $seconds s of module builds" >"$qt_stamp"
+    log "Windows Qt built: $seconds s of module builds, $((SECONDS - start)) s in all"
+    rm -rf "$work"
+}

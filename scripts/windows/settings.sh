@@ -1,0 +1,23 @@
+# What every part of the Windows build shares: where the Windows Qt lives, the toolchain, the
+# host Qt that runs moc, uic, rcc and qsb for it, and the MinGW runtime. Sourced by windows.sh
+# after it has set root.
+
+# The Windows Qt is built from Debian's own source of the host Qt's version: its moc, uic, rcc
+# and qsb run on the host and must match the libraries they generate code for.
+qt_version=6.4.2
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/problab
+qt_prefix=$cache/qt-$qt_version-mingw
+qt_stamp=$qt_prefix/problab-qt-complete
+toolchain=$root/cmake/mingw-w64.cmake
+# For every CMake run against the Windows Qt, Qt's and problab's alike.
+qt_host_args=(-DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
+
+log() { echo "windows.sh: $*"; }
+
+# The MinGW runtime DLLs that every program of this compiler needs beside it.
+mingw_runtime_dirs() {
+    local dll
+    for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
+        dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name="$dll")"
+    done | sort -u
+}

@@ -1,0 +1,106 @@
+# The Windows build's tests under Wine: CTest's tests of the build (the engine's, the windows',
+# the e2e tests of the program), then the zip and the installer as a teacher uses them. Sourced
+# by windows.sh after the packages are made; run_wine_tests returns the tests' status.
+
+# Wine in a prefix of the build's own, made without questions: setup_wine [PREFIX [VERSION]]
+# (by default the build's prefix, as the Windows the program needs).
+setup_wine() {
+    # No Mono or Gecko downloads, and no menu entries or file types on the host for what the
+    # tests install into the prefix.
+    export WINEPREFIX=${1:-$build/wine} WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+    local fonts=$WINEPREFIX/drive_c/windows/Fonts key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts'
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        log "creating the Wine prefix $WINEPREFIX"
+        wineboot --init >"$build/wineboot.log" 2>&1 || { cat "$build/wineboot.log" >&2; return 1; }
+        # A Windows PC has Tahoma, which the windows are laid out for; Wine leaves its own
+        # (Debian's fonts-wine) out of a new prefix. Only the regular face: the bold one of
+        # fonts-wine breaks its Cyrillic letters, and the program makes its bold of the regular
+        # face, as on Linux.
+        cp /usr/share/wine/fonts/tahoma.ttf "$fonts/"
+        wine reg add "$key" /v "Tahoma (TrueType)" /d tahoma.ttf /f >>"$build/wineboot.log" 2>&1
+        wineserver -w
+    fi
+    # A prefix made by an older windows.sh holds that bold face too.
+    if [ -f "$fonts/tahomabd.ttf" ]; then
+        log "removing fonts-wine's Tahoma Bold from $WINEPREFIX"
+        rm "$fonts/tahomabd.ttf"
+        wine reg delete "$key" /v "Tahoma Bold (TrueType)" /f >>"$build/wineboot.log" 2>&1 || true
+        wineserver -w
+    fi
+    # Wine 8 makes a new prefix Windows 7, which the installers turn down.
+    winecfg -v "${2:-win10}" >>"$build/wineboot.log" 2>&1 || { cat "$build/wineboot.log" >&2; return 1; }
+    wineserver -w
+}
+
+# A Windows path for Wine's search path.
+windows_path() { echo "Z:${1//\//\\}"; }
+
+run_wine_tests() {
+    # The tests: the Windows executables under Wine, found by their DLLs through Wine's search path.
+    setup_wine
+    local wine_dirs=("$qt_prefix/bin") status=0 unpacked wine_only part later_version later
+    mapfile -t -O 1 wine_dirs < <(mingw_runtime_dirs)
+    WINEPATH=$(for d in "${wine_dirs[@]}"; do windows_path "$d"; done | paste -sd ';' -)
+    export WINEPATH
+    # Each test runs once: a test that passes only on a second try hides a fault.
+    (cd "$build" && bash "$root/tests/e2e/xserver.sh" ctest --output-on-failure -j "${PROBLAB_JOBS:-$(nproc)}") ||
+        status=$?
+    # The packages as a teacher gets them, with nothing but their own DLLs: the zip unpacked
+    # elsewhere, and the installer run, its shortcut started and the program uninstalled.
+    wine_e2e() { WINEPATH= bash "$root/tests/e2e/wine-e2e.sh" "$@"; }
+    if [ "$status" -eq 0 ]; then
+        unpacked=$(mktemp -d)
+        unzip -q "$zip_file" -d "$unpacked"
+        # The videos come from the zip too, by their names as unpacked.
+        PROBLAB_EXE="$unpacked/$name/problab.exe" wine_e2e "$root/tests/e2e/main_window.sh" \
+            "$root/tests/e2e/wine-problab.sh" "$unpacked/$name" "$build/e2e-shots/windows_zip" || status=$?
+        rm -rf "$unpacked"
+    fi
+    if [ "$status" -eq 0 ]; then
+        wine_e2e "$root/tests/e2e/windows_installer.sh" "$(command -v wine)" "$setup" "$build/e2e-shots/windows_installer" ||
+            status=$?
+    fi
+    # Windows: one video path on every Windows, the one these tests run. Nothing that is shipped
+    # asks whether it runs under Wine (as Qt's patched media plugin once did).
+    if [ "$status" -eq 0 ]; then
+        if wine_only=$(grep -rl -a wine_get_version "$stage"); then
+            echo "windows.sh: a branch for Wine is back in: $wine_only" >&2
+            status=1
+        else
+            log "one video path: no shipped file looks for wine_get_version"
+        fi
+    fi
+    # Windows: problab.exe tells Windows what it is built for, how it is started and its DPI
+    # awareness (app/problab.manifest.in).
+    if [ "$status" -eq 0 ]; then
+        for part in '<supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"/>' 'level="asInvoker"' \
+            '>PerMonitorV2, PerMonitor</dpiAwareness>'; do
+            grep -q -a -F "$part" "$stage/problab.exe" || { echo "windows.sh: problab.exe's manifest lacks $part" >&2; status=1; }
+        done
+        [ "$status" -eq 0 ] && log "problab.exe carries its manifest"
+    fi
+    # Windows: the MSI as a lab's admin deploys it, silently.
+    if [ "$status" -eq 0 ]; then
+        # The same files as a later version, which is to replace this one.
+        later_version=${version%.*}.$((${version##*.} + 1))
+        later=$build/msi-later/problab-$later_version-x64.msi
+        rm -rf "$build/msi-later"
+        mkdir -p "$build/msi-later"
+        make_msi "$later" "$later_version"
+        wine_e2e "$root/tests/e2e/windows_msi.sh" "$(command -v wine)" "$msi" "$later" "$build/e2e-shots/windows_msi" ||
+            status=$?
+    fi
+    # Windows: both installers on a Windows too old for the program, in a prefix set to Windows 7.
+    if [ "$status" -eq 0 ]; then
+        (
+            setup_wine "$build/wine-win7" win7
+            code=0
+            wine_e2e "$root/tests/e2e/windows_old_windows.sh" "$(command -v wine)" "$setup" "$msi" \
+                "$build/tests/box_text.exe" "$build/e2e-shots/windows_old_windows" || code=$?
+            wineserver -k 2>/dev/null || true
+            exit "$code"
+        ) || status=$?
+    fi
+    wineserver -k 2>/dev/null || true
+    return "$status"
+}
