@@ -96,7 +96,17 @@ build_qt_module() {
         >"$qt_prefix/problab-built-$name"
 }
 
+# Builds that start together (several clones on one machine, each running windows.sh) share
+# the cache: one builds the Qt, the others wait for it and then take it as it is.
 build_windows_qt() {
+    mkdir -p "$cache"
+    (
+        flock -n 9 || { log "waiting for the other build of the Windows Qt in $qt_prefix"; flock 9; }
+        build_windows_qt_here
+    ) 9>"$cache/qt-$qt_version-mingw.lock"
+}
+
+build_windows_qt_here() {
     local module current=yes
     for module in "${qt_modules[@]}"; do qt_module_current "$module" || current=; done
     if [ -f "$qt_stamp" ] && [ -n "$current" ]; then
