@@ -1,13 +1,15 @@
-#include "platform/MPlayer_win.h"
-
+// The media player's Windows side: what it needs of Media Foundation beyond what Qt does.
 #include <QBuffer>
+#include <QEventLoop>
 #include <QFile>
 #include <QMediaPlayer>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 #include <QVideoSink>
 
 #include "platform/Forms.h"
+#include "platform/MediaSource.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -87,21 +89,10 @@ void WatchMediaLayerStart(QtMsgType type, const QMessageLogContext& context, con
     TerminateProcess(GetCurrentProcess(), 1);
 }
 
-}  // namespace
-
-void RequireMediaLayer() {
-    static bool ready = false;
-    if (ready) return;
-    RequireMediaFoundation();
-    QStringList said;
-    saidDuringStart = &said;
-    previousHandler = qInstallMessageHandler(WatchMediaLayerStart);
-    { QVideoSink first; }  // the first media object loads Qt's media backend
-    qInstallMessageHandler(previousHandler);
-    saidDuringStart = nullptr;
-    ready = true;
-}
-
+// Hands the file to the player as a stream of its bytes in memory, read on the thread of
+// `reader` and never on the window's thread, which may be busy with a count. Returns the
+// stream, which is deleted on the reader's thread once the player is gone, or null when the
+// file cannot be read.
 QIODevice* SetSourceInMemory(QMediaPlayer& player, const QString& path, QObject* reader) {
     // Media Foundation is handed the video as a stream that Qt reads: Wine's handler of file://
     // addresses gets "/Z:/..." and cannot open it, and Windows plays a stream just as well. The
@@ -118,3 +109,86 @@ QIODevice* SetSourceInMemory(QMediaPlayer& player, const QString& path, QObject*
     player.setSourceDevice(source, QUrl::fromLocalFile(path));
     return source;
 }
+
+}  // namespace
+
+// Makes sure that Qt's media layer can start on this PC, before the first player is made:
+// without Media Foundation (Windows N and KN editions without the Media Feature Pack) or with
+// a Qt media plugin that does not load, Qt ends the program without a word, as a window
+// program has no console for its message. Throws EMCIDeviceError naming what is missing and
+// what to install; a failure that only Qt can see still ends in the start-up failure box, with
+// exit code 1. Checks once.
+void MediaSource::RequireMediaLayer() {
+    static bool ready = false;
+    if (ready) return;
+    RequireMediaFoundation();
+    QStringList said;
+    saidDuringStart = &said;
+    previousHandler = qInstallMessageHandler(WatchMediaLayerStart);
+    { QVideoSink first; }  // the first media object loads Qt's media backend
+    qInstallMessageHandler(previousHandler);
+    saidDuringStart = nullptr;
+    ready = true;
+}
+
+struct MediaSource::Held {
+    QIODevice* source = nullptr;  // read on the reader's thread, and destroyed there
+    QByteArray bytes;  // what the source plays, shared with it
+    QObject* reader = nullptr;
+};
+
+MediaSource::MediaSource() : held_(std::make_unique<Held>()) {}
+
+MediaSource::~MediaSource() {
+    if (held_->source != nullptr) QMetaObject::invokeMethod(held_->reader, [source = held_->source] { delete source; });
+}
+
+bool MediaSource::Attach(QMediaPlayer& player, const QString& path, QObject* reader) {
+    held_->reader = reader;
+    held_->source = SetSourceInMemory(player, path, reader);
+    if (held_->source == nullptr) return false;
+    held_->bytes = static_cast<QBuffer*>(held_->source)->data();
+    return true;
+}
+
+bool MediaSource::Unchanged(const QString& path) const {
+    // The device plays its own copy of the file's bytes: the file is unchanged while it
+    // holds the same bytes.
+    QFile now(path);
+    return now.size() == held_->bytes.size() && now.open(QIODevice::ReadOnly) && now.readAll() == held_->bytes;
+}
+
+void MediaSource::PrepareRestart() {}
+
+bool MediaSource::StopAtBeginning(QMediaPlayer& player, int deadlineMs, const std::function<bool()>& failed) {
+    // Qt 6.4's Media Foundation session carries out one command at a time and keeps only the
+    // newest of those that wait for it: a stop that waits for a start still under way is
+    // replaced by the play that follows it, and the video plays on where it was. So the stop
+    // is seen through before anything else is asked of the session; stopped, it is at the
+    // beginning.
+    if (player.playbackState() != QMediaPlayer::StoppedState) {
+        QEventLoop loop;
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+        bool stopped = false;
+        const auto quitWhenStopped = [&] {
+            const auto status = player.mediaStatus();
+            stopped = status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::EndOfMedia;
+            if (stopped || failed()) loop.quit();
+        };
+        QObject::connect(&player, &QMediaPlayer::mediaStatusChanged, &loop, quitWhenStopped);
+        QObject::connect(&player, &QMediaPlayer::errorOccurred, &loop, quitWhenStopped);
+        player.stop();
+        deadline.start(deadlineMs);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (!stopped) return false;
+    }
+    return true;
+}
+
+void MediaSource::Silence() {}
+
+bool MediaSource::StopsAside() const { return false; }
+
+void MediaSource::StopAside() {}

@@ -1,0 +1,45 @@
+// Where the media player differs by system: how a file is handed to Qt's player and what the
+// player then keeps of it. One file for each system, beside its twin: MPlayer_gst.cpp (Linux,
+// Qt's GStreamer backend) and MPlayer_win.cpp (Windows, Media Foundation).
+#pragma once
+
+#include <functional>
+#include <memory>
+
+class QMediaPlayer;
+class QObject;
+class QString;
+
+class MediaSource {
+public:
+    MediaSource();
+    // Once the player that played the source is gone.
+    ~MediaSource();
+    MediaSource(const MediaSource&) = delete;
+    MediaSource& operator=(const MediaSource&) = delete;
+
+    // Before the first player is made: makes sure the system's media layer can start, or throws
+    // EMCIDeviceError naming what is missing.
+    static void RequireMediaLayer();
+
+    // Hands the file at `path` to the player; `reader` is the object on whose thread the
+    // source may be read and is destroyed. False when the file cannot be read.
+    bool Attach(QMediaPlayer& player, const QString& path, QObject* reader);
+    // Whether the file at `path` is still the one that was attached, as it was then.
+    bool Unchanged(const QString& path) const;
+    // Before a restart looks at what the media layer has said of the stream.
+    void PrepareRestart();
+    // Stops the player at the beginning, the end of the old stream said nowhere. False when the
+    // stop was not seen through within `deadlineMs` or `failed` came true meanwhile.
+    bool StopAtBeginning(QMediaPlayer& player, int deadlineMs, const std::function<bool()>& failed);
+    // Nothing the source says reaches the player any more.
+    void Silence();
+    // Whether the source is stopped off the window's thread (StopAside) before the player is
+    // deleted.
+    bool StopsAside() const;
+    void StopAside();
+
+private:
+    struct Held;
+    std::unique_ptr<Held> held_;
+};
