@@ -54,17 +54,22 @@ inline bool HasText(const Pixels& memo) {
 
 class XProgram {
 public:
-    XProgram(Display* dpy, const fs::path& binary, const fs::path& videos) : dpy_(dpy) {
+    // `environment`: NAME=VALUE settings for the program, on top of this one's.
+    XProgram(Display* dpy, const fs::path& binary, const fs::path& videos,
+             const std::vector<std::string>& environment = {})
+        : dpy_(dpy) {
         dir_ = fs::temp_directory_path() / (std::string(program_invocation_short_name) + "." + std::to_string(getpid()));
         fs::create_directories(dir_);
         for (const char* name : {"Руб.wmv", "Куб.wmv"})
             fs::copy_file(videos / name, dir_ / name, fs::copy_options::overwrite_existing);
+        std::fflush(nullptr);  // what is buffered is written once, not once more by the child
         pid_ = fork();
         if (pid_ < 0) Die("fork failed");
         if (pid_ == 0) {
             if (chdir(dir_.c_str()) != 0) _exit(127);
             freopen("/dev/null", "w", stdout);
             freopen("/dev/null", "w", stderr);
+            for (const std::string& setting : environment) putenv(const_cast<char*>(setting.c_str()));
             execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -102,12 +107,12 @@ public:
         return p;
     }
 
-    // Press and release the left button over "Начать опыт"; returns when the X server has
-    // taken both.
-    Clock::time_point Click() {
+    // Press and release the left button over "Начать опыт" (or at x, y of the client area);
+    // returns when the X server has taken both.
+    Clock::time_point Click(int x = kButtonX, int y = kButtonY) {
         int rx = 0, ry = 0;
         Window child;
-        XTranslateCoordinates(dpy_, window_, DefaultRootWindow(dpy_), kButtonX, kButtonY + menu_, &rx, &ry, &child);
+        XTranslateCoordinates(dpy_, window_, DefaultRootWindow(dpy_), x, y + menu_, &rx, &ry, &child);
         XTestFakeMotionEvent(dpy_, -1, rx, ry, CurrentTime);
         XTestFakeButtonEvent(dpy_, 1, True, CurrentTime);
         XTestFakeButtonEvent(dpy_, 1, False, CurrentTime);
@@ -117,6 +122,9 @@ public:
 
     // A shown window of the program's other than its main window: a box; 0 if there is none.
     Window FindBox() { return Find(DefaultRootWindow(dpy_), false); }
+
+protected:
+    Display* Dpy() const { return dpy_; }
 
 private:
     // The program's main window (main true) or any other of its shown windows.

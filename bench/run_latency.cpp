@@ -7,57 +7,22 @@
 // busy loop a core, and each again with the count held to one thread and the generic kernel
 // (as an old two-core lab PC counts). Also reads the program's resident memory after start and
 // after 20 runs, and lists any OpenGL driver it has loaded. Run it through bench/run_latency.sh.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <set>
-#include <string>
-#include <thread>
-#include <vector>
 
+#include "XProgram.h"
 #include "tests/BusyLoops.h"
-
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
-const char* const kTitle = "Опыты по теории вероятности";
-constexpr int kClientHeight = 335;
-// Client-area rectangles of the main window: the memo's text and the middle of the video
-// panel that the button groups leave uncovered.
-struct Rect {
-    int x, y, w, h;
-};
-constexpr Rect kMemo{290, 100, 200, 40};
-constexpr Rect kPanel{70, 150, 100, 150};
-constexpr int kButtonX = 394, kButtonY = 77;
 constexpr Rect kEdit2{220, 65, 45, 21}, kEdit3{220, 93, 45, 21};
 constexpr Rect kEdits{220, 65, 45, 49};
-constexpr auto kDeadline = std::chrono::seconds(20);
 constexpr auto kVideoLength = std::chrono::milliseconds(3000);
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-[[noreturn]] void Die(const std::string& why) {
-    std::fprintf(stderr, "run_latency: %s\n", why.c_str());
-    std::exit(1);
-}
 
 double Median(std::vector<double> v) {
     if (v.empty()) return 0;
@@ -66,70 +31,13 @@ double Median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-using Pixels = std::vector<unsigned long>;
-
-class Program {
+// The program, settled after its start: the window painted, the coin video opened, nothing
+// pending.
+class Program : public XProgram {
 public:
-    // `environment`: NAME=VALUE settings for the program, on top of this one's.
     Program(Display* dpy, const fs::path& binary, const fs::path& videos, const std::vector<std::string>& environment = {})
-        : dpy_(dpy) {
-        dir_ = fs::temp_directory_path() / ("run_latency." + std::to_string(getpid()));
-        fs::create_directories(dir_);
-        for (const char* name : {"Руб.wmv", "Куб.wmv"})
-            fs::copy_file(videos / name, dir_ / name, fs::copy_options::overwrite_existing);
-        std::fflush(nullptr);  // what is buffered is written once, not once more by the child
-        pid_ = fork();
-        if (pid_ < 0) Die("fork failed");
-        if (pid_ == 0) {
-            if (chdir(dir_.c_str()) != 0) _exit(127);
-            freopen("/dev/null", "w", stdout);
-            freopen("/dev/null", "w", stderr);
-            for (const std::string& setting : environment) putenv(const_cast<char*>(setting.c_str()));
-            execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        const auto deadline = Clock::now() + kDeadline;
-        while (!(window_ = Find(DefaultRootWindow(dpy_)))) {
-            if (Clock::now() > deadline) Die("the main window did not appear");
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        XWindowAttributes a;
-        XGetWindowAttributes(dpy_, window_, &a);
-        menu_ = a.height - kClientHeight;
-        if (menu_ < 10 || menu_ > 40) Die("unexpected menu bar height " + std::to_string(menu_));
-        // Settle: the window painted, the coin video opened, nothing pending.
+        : XProgram(dpy, binary, videos, environment) {
         WaitStill(kMemo, std::chrono::milliseconds(500));
-    }
-
-    ~Program() {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-        fs::remove_all(dir_);
-    }
-
-    pid_t Pid() const { return pid_; }
-
-    Pixels Grab(const Rect& r) {
-        XImage* image = XGetImage(dpy_, window_, r.x, r.y + menu_, r.w, r.h, AllPlanes, ZPixmap);
-        if (image == nullptr) Die("cannot read the window's pixels");
-        Pixels p(static_cast<size_t>(r.w) * r.h);
-        for (int y = 0; y < r.h; ++y)
-            for (int x = 0; x < r.w; ++x) p[static_cast<size_t>(y) * r.w + x] = XGetPixel(image, x, y) & 0xFFFFFF;
-        XDestroyImage(image);
-        return p;
-    }
-
-    // Press and release the left button over "Начать опыт" (or at x, y of the client area);
-    // returns when the X server has taken both.
-    Clock::time_point Click(int x = kButtonX, int y = kButtonY) {
-        int rx = 0, ry = 0;
-        Window child;
-        XTranslateCoordinates(dpy_, window_, DefaultRootWindow(dpy_), x, y + menu_, &rx, &ry, &child);
-        XTestFakeMotionEvent(dpy_, -1, rx, ry, CurrentTime);
-        XTestFakeButtonEvent(dpy_, 1, True, CurrentTime);
-        XTestFakeButtonEvent(dpy_, 1, False, CurrentTime);
-        XSync(dpy_, False);
-        return Clock::now();
     }
 
     // Replaces the text of the field with `digits`. The keys wait until the field shows the
@@ -143,7 +51,7 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         const auto press = [this](KeySym key, bool down) {
-            XTestFakeKeyEvent(dpy_, XKeysymToKeycode(dpy_, key), down ? True : False, CurrentTime);
+            XTestFakeKeyEvent(Dpy(), XKeysymToKeycode(Dpy(), key), down ? True : False, CurrentTime);
         };
         press(XK_Control_L, true);
         press(XK_a, true);
@@ -153,7 +61,7 @@ public:
             press(XK_0 + (digit - '0'), true);
             press(XK_0 + (digit - '0'), false);
         }
-        XSync(dpy_, False);
+        XSync(Dpy(), False);
     }
 
     // Waits until the rectangle has not changed for the given time.
@@ -181,7 +89,7 @@ public:
     }
 
     long RssKb() const {
-        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        std::ifstream status("/proc/" + std::to_string(Pid()) + "/status");
         for (std::string line; std::getline(status, line);)
             if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
         return -1;
@@ -190,7 +98,7 @@ public:
     // Shared objects of an OpenGL driver or renderer that the program has mapped.
     std::set<std::string> GlDrivers() const {
         std::set<std::string> found;
-        std::ifstream maps("/proc/" + std::to_string(pid_) + "/maps");
+        std::ifstream maps("/proc/" + std::to_string(Pid()) + "/maps");
         for (std::string line; std::getline(maps, line);) {
             const auto slash = line.find('/');
             if (slash == std::string::npos) continue;
@@ -205,60 +113,7 @@ public:
         return found;
     }
 
-private:
-    Window Find(Window w) {
-        Window root, parent, *children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(dpy_, w, &root, &parent, &children, &count)) return 0;
-        Window found = 0;
-        for (unsigned i = 0; i < count && !found; ++i) {
-            if (Matches(children[i])) found = children[i];
-            else found = Find(children[i]);
-        }
-        if (children) XFree(children);
-        return found;
-    }
-
-    bool Matches(Window w) {
-        XWindowAttributes a;
-        if (!XGetWindowAttributes(dpy_, w, &a) || a.map_state != IsViewable) return false;
-        const Atom pidAtom = XInternAtom(dpy_, "_NET_WM_PID", False);
-        Atom type;
-        int format;
-        unsigned long items, after;
-        unsigned char* data = nullptr;
-        bool ours = false;
-        if (XGetWindowProperty(dpy_, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) ==
-                Success &&
-            data != nullptr && items == 1)
-            ours = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid_;
-        if (data) XFree(data);
-        if (!ours) return false;
-        const Atom nameAtom = XInternAtom(dpy_, "_NET_WM_NAME", False);
-        const Atom utf8 = XInternAtom(dpy_, "UTF8_STRING", False);
-        data = nullptr;
-        bool named = false;
-        if (XGetWindowProperty(dpy_, w, nameAtom, 0, 256, False, utf8, &type, &format, &items, &after, &data) ==
-                Success &&
-            data != nullptr)
-            named = std::string(reinterpret_cast<char*>(data), items) == kTitle;
-        if (data) XFree(data);
-        return named;
-    }
-
-    Display* dpy_;
-    fs::path dir_;
-    pid_t pid_ = -1;
-    Window window_ = 0;
-    int menu_ = 0;
 };
-
-bool HasText(const Pixels& memo) {
-    return std::any_of(memo.begin(), memo.end(), [](unsigned long p) {
-        const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-        return r + g + b < 3 * 128;
-    });
-}
 
 // Two pictures of the panel show the same video frame when hardly any pixel differs (the
 // scaled picture of one decoded frame is the same every time; allow for a little noise).
