@@ -40,8 +40,11 @@ for i in 0 1; do
     build=${builds[$i]}
     source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
     [ -f "$build/engine/libproblab_engine.a" ] || { echo "no engine library in $build" >&2; exit 1; }
+    # The floor below the engine: runtime/, or platform/'s sysutils in builds older than it.
+    floor=$build/runtime/libproblab_runtime.a
+    [ -f "$floor" ] || floor=$build/platform/libproblab_sysutils.a
     c++ -std=c++20 -O2 -DNDEBUG -I"$source" -I"$root" "$root/bench/bench_engine.cpp" \
-        "$build/engine/libproblab_engine.a" "$build/platform/libproblab_sysutils.a" \
+        "$build/engine/libproblab_engine.a" "$floor" \
         -lbenchmark -lpthread -ldl -o "$work/bench_${names[$i]}"
 done
 
