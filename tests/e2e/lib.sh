@@ -70,6 +70,11 @@ helpers_ended() {
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
 start_wm() {
+    # The first synthetic key on a new X server changes the keyboard's map ("Keyboard map
+    # changed. Reloading keyboard bindings.", says openbox --debug), and openbox takes its key
+    # bindings anew: a key that comes meanwhile, such as a test's first Alt+F4, goes to the
+    # window instead. So that change comes here, before openbox starts, with a key nobody gets.
+    xdotool key shift
     openbox >"$WORK/openbox.log" 2>&1 &
     WM_PID=$!
     poll 20 wm_running || fail "openbox did not start within 20 s: $(cat "$WORK/openbox.log")"
