@@ -11,7 +11,8 @@ setup_wine() {
     local fonts=$WINEPREFIX/drive_c/windows/Fonts key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts'
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         log "creating the Wine prefix $WINEPREFIX"
-        wineboot --init >"$build/wineboot.log" 2>&1 || { cat "$build/wineboot.log" >&2; return 1; }
+        # With Wine's own errors in the log, which is shown only when the prefix cannot be made.
+        WINEDEBUG=err+all wineboot --init >"$build/wineboot.log" 2>&1 || { cat "$build/wineboot.log" >&2; return 1; }
         # A Windows PC has Tahoma, which the windows are laid out for; Wine leaves its own
         # (Debian's fonts-wine) out of a new prefix. Only the regular face: the bold one of
         # fonts-wine breaks its Cyrillic letters, and the program makes its bold of the regular
