@@ -1,6 +1,5 @@
 #include "platform/MPlayer.h"
 
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QMediaPlayer>
 #include <QTimer>
@@ -12,6 +11,7 @@
 
 #include "platform/FrameImage.h"
 #include "platform/MediaSource.h"
+#include "platform/PlayerWait.h"
 
 namespace {
 
@@ -254,24 +254,15 @@ void TMediaPlayer::WaitUntilOpen(Device& device) {
     const auto answered = [d] { return d->answer != Device::Answer::None; };
     bool held = static_cast<bool>(HoldOpen);
     if (!answered() || held) {
-        QEventLoop loop;
-        QTimer deadline;
-        deadline.setSingleShot(true);
-        connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-        const auto quitWhenAnswered = [&] {
-            if (!held && answered()) loop.quit();
-        };
-        connect(d->player, &QMediaPlayer::mediaStatusChanged, &loop, quitWhenAnswered);
-        connect(d->player, &QMediaPlayer::errorOccurred, &loop, quitWhenAnswered);
+        PlayerWait wait(*d->player, kOpenTimeoutMs, [&] { return !held && answered(); });
         if (held) {
-            QTimer::singleShot(0, &loop, [&] {
+            QTimer::singleShot(0, wait.Context(), [&] {
                 HoldOpen();
                 held = false;
-                quitWhenAnswered();
+                wait.Check();
             });
         }
-        deadline.start(kOpenTimeoutMs);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        wait.Run();
     }
     // Invalid media with no error said (or not yet) is media that nothing takes.
     if (d->answer == Device::Answer::Failed)
@@ -356,15 +347,11 @@ void TMediaPlayer::Play() {
     d->player->play();
     if (wait && d->player->playbackState() == QMediaPlayer::PlayingState) {
         // Until the video ends, or fails on its way.
-        QEventLoop loop;
-        const auto quitAtEnd = [&] {
-            if (d->player->playbackState() != QMediaPlayer::PlayingState || d->answer == Device::Answer::Failed)
-                loop.quit();
-        };
-        connect(d->player, &QMediaPlayer::playbackStateChanged, &loop, quitAtEnd);
-        connect(d->player, &QMediaPlayer::mediaStatusChanged, &loop, quitAtEnd);
-        connect(d->player, &QMediaPlayer::errorOccurred, &loop, quitAtEnd);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        PlayerWait toTheEnd(*d->player, -1, [d] {
+            return d->player->playbackState() != QMediaPlayer::PlayingState || d->answer == Device::Answer::Failed;
+        });
+        connect(d->player, &QMediaPlayer::playbackStateChanged, toTheEnd.Context(), [&toTheEnd] { toTheEnd.Check(); });
+        toTheEnd.Run();
     }
 }
 

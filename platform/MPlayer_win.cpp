@@ -1,15 +1,14 @@
 // The media player's Windows side: what it needs of Media Foundation beyond what Qt does.
 #include <QBuffer>
-#include <QEventLoop>
 #include <QFile>
 #include <QMediaPlayer>
 #include <QStringList>
-#include <QTimer>
 #include <QUrl>
 #include <QVideoSink>
 
 #include "platform/Forms.h"
 #include "platform/MediaSource.h"
+#include "platform/PlayerWait.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -167,21 +166,14 @@ bool MediaSource::StopAtBeginning(QMediaPlayer& player, int deadlineMs, const st
     // is seen through before anything else is asked of the session; stopped, it is at the
     // beginning.
     if (player.playbackState() != QMediaPlayer::StoppedState) {
-        QEventLoop loop;
-        QTimer deadline;
-        deadline.setSingleShot(true);
-        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
         bool stopped = false;
-        const auto quitWhenStopped = [&] {
+        PlayerWait wait(player, deadlineMs, [&] {
             const auto status = player.mediaStatus();
             stopped = status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::EndOfMedia;
-            if (stopped || failed()) loop.quit();
-        };
-        QObject::connect(&player, &QMediaPlayer::mediaStatusChanged, &loop, quitWhenStopped);
-        QObject::connect(&player, &QMediaPlayer::errorOccurred, &loop, quitWhenStopped);
+            return stopped || failed();
+        });
         player.stop();
-        deadline.start(deadlineMs);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        wait.Run();
         if (!stopped) return false;
     }
     return true;
