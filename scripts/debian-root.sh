@@ -1,0 +1,184 @@
+#!/usr/bin/env bash
+# A Debian root of another release, made with debootstrap and kept in ~/.cache/problab/, for
+# building and testing problab on that release from this machine.
+#   bash scripts/debian-root.sh 13                 make the Debian 13 root, or find it made
+#   bash scripts/debian-root.sh 13 --fresh         make it anew
+#   bash scripts/debian-root.sh 13 -- COMMAND...   run COMMAND inside it, as root, in the
+#                                                  current folder (which is seen at the same path)
+# Its sources have deb-src too, for the Windows build's Qt and FFmpeg.
+# Sourced, it gives debian_root_ensure and debian_root_run to other scripts.
+#
+# The packages come from the archive that this machine's own apt sources name, so the root
+# reaches whatever mirror the machine is set up for. Builds started together wait for the one
+# that makes the root; a run inside the root holds it against being made anew under it.
+# Inside the root the current folder, /tmp (so X servers of the root and of the machine see each
+# other's display numbers), /dev, /proc and /sys are the machine's; PROBLAB_ROOT_BINDS names
+# more folders to show there at their own paths, separated by spaces. The mounts live in a
+# mount namespace of the run's own and go with it.
+
+declare -A debian_root_codename=([12]=bookworm [13]=trixie)
+debian_root_cache=${XDG_CACHE_HOME:-$HOME/.cache}/problab
+
+debian_root_log() { echo "debian-root: $*" >&2; }
+
+# Runs a command as root: directly, or through sudo.
+debian_root_as_root() {
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    elif command -v sudo >/dev/null 2>&1; then
+        sudo "$@"
+    else
+        debian_root_log "this needs root or sudo: $*"
+        return 1
+    fi
+}
+
+# The machine's Debian archive and security archive, as "URI URI", from its apt sources: the
+# first URI whose suites are this machine's release, and the first whose suites are its
+# security suite. deb822 .sources stanzas and one-line lists alike.
+debian_root_archives() {
+    local codename f
+    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    {
+        for f in /etc/apt/sources.list.d/*.sources; do
+            [ -f "$f" ] || continue
+            awk -v codename="$codename" '
+                function flush(   i, n, m, j, uris, suites) {
+                    if (types ~ /(^| )deb( |$)/) {
+                        n = split(uri, uris, " "); m = split(suite, suites, " ")
+                        for (i = 1; i <= n; i++) for (j = 1; j <= m; j++) {
+                            if (suites[j] == codename) print "main " uris[i]
+                            if (suites[j] == codename "-security") print "security " uris[i]
+                        }
+                    }
+                    types = uri = suite = ""
+                }
+                /^[[:space:]]*$/ { flush(); next }
+                /^Types:/ { sub(/^Types:[[:space:]]*/, ""); types = $0 }
+                /^URIs:/ { sub(/^URIs:[[:space:]]*/, ""); uri = $0 }
+                /^Suites:/ { sub(/^Suites:[[:space:]]*/, ""); suite = $0 }
+                END { flush() }' "$f"
+        done
+        for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+            [ -f "$f" ] || continue
+            awk -v codename="$codename" '$1 == "deb" {
+                if ($2 ~ /^\[/) { uri = $3; suite = $4 } else { uri = $2; suite = $3 }
+                if (suite == codename) print "main " uri
+                if (suite == codename "-security") print "security " uri
+            }' "$f"
+        done
+    } | awk '!seen[$1]++ { a[$1] = $2 } END { if (a["main"] != "") print a["main"], a["security"] }'
+}
+
+debian_root_dir() { echo "$debian_root_cache/debian-$1"; }
+
+# Makes the root of Debian release $1 unless it is made; debian_root_ensure 13 --fresh makes it
+# anew. Prints nothing on success but what it does.
+debian_root_ensure() {
+    local version=$1 fresh=${2:-}
+    local codename=${debian_root_codename[$version]:-}
+    [ -n "$codename" ] || { debian_root_log "no Debian release $version known here"; return 2; }
+    local dir stamp lock
+    dir=$(debian_root_dir "$version")
+    stamp=$dir/.problab-root-complete
+    lock=$debian_root_cache/debian-$version.lock
+    mkdir -p "$debian_root_cache"
+    [ -z "$fresh" ] && [ -f "$stamp" ] && return 0
+    (
+        flock -x 9
+        [ -z "$fresh" ] && [ -f "$stamp" ] && exit 0
+        command -v debootstrap >/dev/null 2>&1 || {
+            . "$(dirname "${BASH_SOURCE[0]}")/deps.sh"
+            problab_install_packages debootstrap
+        }
+        local archives main security
+        archives=$(debian_root_archives)
+        read -r main security <<<"$archives"
+        [ -n "$main" ] || { debian_root_log "found no Debian archive in this machine's apt sources"; exit 1; }
+        debian_root_log "making a Debian $version ($codename) root in $dir from $main"
+        debian_root_as_root rm -rf "$dir" || exit 1
+        if ! debian_root_as_root debootstrap --variant=minbase --include=ca-certificates \
+            "$codename" "$dir" "$main" >"$dir.log" 2>&1; then
+            debian_root_log "debootstrap failed; the last lines of $dir.log:"
+            tail -n 20 "$dir.log" >&2
+            exit 1
+        fi
+        {
+            printf 'Types: deb deb-src\nURIs: %s\nSuites: %s %s-updates\nComponents: main\n' "$main" "$codename" "$codename"
+            printf 'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg\n'
+            [ -n "$security" ] && printf '\nTypes: deb deb-src\nURIs: %s\nSuites: %s-security\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+                "$security" "$codename"
+        } | debian_root_as_root tee "$dir/etc/apt/sources.list.d/debian.sources" >/dev/null
+        debian_root_as_root rm -f "$dir/etc/apt/sources.list"
+        # No documentation or recommends: the root is for building and testing, and a smaller
+        # one is made and cached faster.
+        printf 'APT::Install-Recommends "false";\n' | debian_root_as_root tee "$dir/etc/apt/apt.conf.d/90problab" >/dev/null
+        debian_root_enter "$version" apt-get -q update >>"$dir.log" 2>&1 || {
+            debian_root_log "apt-get update inside the root failed; the last lines of $dir.log:"
+            tail -n 20 "$dir.log" >&2
+            exit 1
+        }
+        debian_root_as_root touch "$stamp"
+        debian_root_log "Debian $version root ready"
+    ) 9>"$lock"
+}
+
+# Runs a command inside the root of Debian release $1, in the current folder, as root.
+debian_root_run() {
+    (
+        # Held shared, so that a --fresh waits until no run is inside the root.
+        flock -s 9
+        debian_root_enter "$@"
+    ) 9>"$debian_root_cache/debian-$1.lock"
+}
+
+# The same, for the one that holds the root's lock.
+debian_root_enter() {
+    local version=$1
+    shift
+    local dir here
+    dir=$(debian_root_dir "$version")
+    here=$(pwd -P)
+    # What the command inside sees of the caller's environment: only what a build and its tests
+    # are told from outside, never the machine's paths.
+    local pass=() name
+    for name in CI TERM PROBLAB_BUILD_DIR PROBLAB_QT_JOBS PROBLAB_SCREEN; do
+        [ -n "${!name:-}" ] && pass+=("$name=${!name}")
+    done
+    debian_root_as_root unshare --mount --propagation private -- /bin/bash -c "$debian_root_inside" debian-root \
+        "$dir" "$here" "${PROBLAB_ROOT_BINDS:-}" "${#pass[@]}" "${pass[@]}" "$@"
+}
+
+# What runs in the run's own mount namespace: the mounts, then the command in the root.
+read -r -d '' debian_root_inside <<'INSIDE' || true
+set -eu
+dir=$1 here=$2 binds=$3 count=$4
+shift 4
+pass=("${@:1:count}")
+shift "$count"
+bind() { mkdir -p "$dir$1" && mount --rbind "$1" "$dir$1" && mount --make-rslave "$dir$1"; }
+mount -t proc proc "$dir/proc"
+bind /sys
+bind /dev
+bind /tmp
+for b in $binds; do bind "$b"; done
+bind "$here"
+cp -L /etc/resolv.conf "$dir/etc/resolv.conf" 2>/dev/null || true
+exec chroot "$dir" /usr/bin/env -i HOME=/root LANG=C.UTF-8 PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    "${pass[@]}" /bin/bash -c 'cd "$1" && shift && exec "$@"' -- "$here" "$@"
+INSIDE
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+    set -euo pipefail
+    [ $# -ge 1 ] || { echo "usage: bash scripts/debian-root.sh VERSION [--fresh] [-- COMMAND...]" >&2; exit 2; }
+    version=$1
+    shift
+    fresh=
+    [ "${1:-}" = --fresh ] && { fresh=--fresh; shift; }
+    debian_root_ensure "$version" "$fresh"
+    if [ "${1:-}" = -- ]; then
+        shift
+        [ $# -gt 0 ] || { echo "debian-root: -- needs a command" >&2; exit 2; }
+        debian_root_run "$version" "$@"
+    fi
+fi
