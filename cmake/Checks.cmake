@@ -30,9 +30,10 @@ if(PROBLAB_SANITIZE)
   add_link_options(-fsanitize=${PROBLAB_SANITIZE})
   # What the sanitizers are told in every test (tests/CMakeLists.txt hands it on): stop at the
   # first report, and print the whole stack with it. Leaks in the system's libraries that the
-  # program cannot free are listed in tests/lsan.supp.
+  # program cannot free are listed in tests/lsan.supp; those libraries are built without frame
+  # pointers, so only the slow unwinder sees far enough up an allocation's stack to match them.
   set(PROBLAB_SANITIZER_ENV
-    "ASAN_OPTIONS=abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=1"
+    "ASAN_OPTIONS=halt_on_error=1:detect_stack_use_after_return=1:fast_unwind_on_malloc=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
     "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
