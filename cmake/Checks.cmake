@@ -28,6 +28,17 @@ if(PROBLAB_SANITIZE)
   # happens, so that a test cannot pass over it.
   add_compile_options(-fsanitize=${PROBLAB_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${PROBLAB_SANITIZE})
+  # AddressSanitizer and ThreadSanitizer must be the first library of a process: where a test
+  # preloads a library into the program (the e2e tests do), the sanitizer's runtime goes first.
+  foreach(runtime IN ITEMS address:libasan.so thread:libtsan.so)
+    string(REPLACE ":" ";" runtime "${runtime}")
+    list(GET runtime 0 sanitizer)
+    list(GET runtime 1 library)
+    if(sanitizer IN_LIST problab_sanitizers)
+      execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${library}
+                      OUTPUT_VARIABLE PROBLAB_SANITIZER_RUNTIME OUTPUT_STRIP_TRAILING_WHITESPACE)
+    endif()
+  endforeach()
   # What the sanitizers are told in every test (tests/CMakeLists.txt hands it on): stop at the
   # first report, and print the whole stack with it. Leaks in the system's libraries that the
   # program cannot free are listed in tests/lsan.supp; those libraries are built without frame
