@@ -28,23 +28,16 @@ if(PROBLAB_SANITIZE)
   # happens, so that a test cannot pass over it.
   add_compile_options(-fsanitize=${PROBLAB_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${PROBLAB_SANITIZE})
-  # AddressSanitizer and ThreadSanitizer must be the first library of a process: where a test
-  # preloads a library into the program (the e2e tests do), the sanitizer's runtime goes first.
-  foreach(runtime IN ITEMS address:libasan.so thread:libtsan.so)
-    string(REPLACE ":" ";" runtime "${runtime}")
-    list(GET runtime 0 sanitizer)
-    list(GET runtime 1 library)
-    if(sanitizer IN_LIST problab_sanitizers)
-      execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${library}
-                      OUTPUT_VARIABLE PROBLAB_SANITIZER_RUNTIME OUTPUT_STRIP_TRAILING_WHITESPACE)
-    endif()
-  endforeach()
   # What the sanitizers are told in every test (tests/CMakeLists.txt hands it on): stop at the
   # first report, and print the whole stack with it. Leaks in the system's libraries that the
   # program cannot free are listed in tests/lsan.supp; those libraries are built without frame
   # pointers, so only the slow unwinder sees far enough up an allocation's stack to match them.
+  # The e2e tests preload a library into the program that stands in for the clock the program
+  # reads: it must come before AddressSanitizer's runtime, whose own clock_gettime would
+  # otherwise call it from the runtime rather than from the program, and it replaces nothing
+  # that AddressSanitizer needs to see first (the allocator), so the order is not verified.
   set(PROBLAB_SANITIZER_ENV
-    "ASAN_OPTIONS=halt_on_error=1:detect_stack_use_after_return=1:fast_unwind_on_malloc=0"
+    "ASAN_OPTIONS=halt_on_error=1:detect_stack_use_after_return=1:fast_unwind_on_malloc=0:verify_asan_link_order=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
     "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
