@@ -57,12 +57,12 @@ check_format() {
         # The lines of the file that clang-format would change.
         changed=$(clang-format "$file" | diff "$file" - | grep -c '^<' || true)
         if [ "$changed" -gt 0 ]; then
-            echo "  $file: $changed lines"
+            echo "  $file: $changed line$([ "$changed" -eq 1 ] || echo s)"
             total=$((total + changed)) files=$((files + 1))
         fi
     done < <(cxx_files)
     [ "$total" -eq 0 ] && return 0
-    echo "  $total lines in $files files are not as clang-format writes them;"
+    echo "  $total line(s) in $files file(s) are not as clang-format writes them;"
     echo "  clang-format --dry-run FILE shows where, bash scripts/check.sh --fix-format formats them"
     return 1
 }
