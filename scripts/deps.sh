@@ -60,3 +60,6 @@ problab_install_packages() {
         }
     fi
 }
+
+# The checks of scripts/check.sh: the C++ formatter and the shell scripts' linter.
+PROBLAB_CHECK_PACKAGES=(clang-format shellcheck)
