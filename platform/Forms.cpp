@@ -88,8 +88,8 @@ void TApplication::RunHandler(const std::function<void()>& handler) {
         // Qt's event code must never see an exception, whatever its kind.
         HandleException(Exception(e.what()));
     }
-    if (--handlerDepth_ == 0 && closeKept_) {
-        closeKept_ = false;
+    if (--handlerDepth_ == 0 && closeDeferred_) {
+        closeDeferred_ = false;
         if (mainForm_ != nullptr) mainForm_->close();
     }
 }
@@ -146,18 +146,19 @@ void TApplication::Show(const TMessageBox& box) {
         boxHook_(box);
         return;
     }
-    if (InHandler()) DropHeldInput();
+    if (InHandler()) DropQueuedInput();
     QMessageBox message(box.StopIcon ? QMessageBox::Critical : QMessageBox::NoIcon, box.Title, box.Text,
                         QMessageBox::Ok);
     message.setWindowModality(Qt::ApplicationModal);
     message.exec();
 }
 
-// Input given while a handler waited with input held back is still queued. The box's loop
-// would hand it to the windows behind the box, which drop it while the box is up, and a close
-// of the main window with it. So take it before the box: the input is dropped as the box would
-// drop it, and a close reaches the main form, which keeps it for after the handler.
-void TApplication::DropHeldInput() {
+// Input given while a handler waited in an event loop that excludes user input (a media open,
+// a count on a worker thread) is still queued. The box's loop would hand it to the windows
+// behind the box, which drop it while the box is up, and a close of the main window with it.
+// So take it before the box: the input is dropped as the box would drop it, and a close
+// reaches the main form, which defers it until the handler returns.
+void TApplication::DropQueuedInput() {
     struct Dropper : QObject {
         bool eventFilter(QObject*, QEvent* event) override {
             return event->isInputEvent() || event->type() == QEvent::Shortcut;
@@ -291,7 +292,7 @@ void TForm::closeEvent(QCloseEvent* event) {
     const bool main = Application != nullptr && Application->MainForm() == this;
     if (main && Application->InHandler()) {
         event->ignore();
-        Application->KeepClose();
+        Application->DeferClose();
         return;
     }
     event->accept();  // no window asks before it closes
