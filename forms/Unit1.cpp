@@ -13,7 +13,7 @@ TForm1::TForm1() {
     SetOnClick(N2, this, &TForm1::N2Click);
     SetOnClick(N3, this, &TForm1::N3Click);
     SetOnClick(N4, this, &TForm1::N4Click);
-    Loaded();  // the player opens the coin video here; a failure abandons the window
+    Loaded();  // the player opens the coin video here; a failure throws, and no window is created
     Series1 = Chart1->Series(0);
     RunCreate([this] { FormCreate(this); });
 }

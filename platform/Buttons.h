@@ -17,7 +17,8 @@ public:
     QString Caption() const { return text(); }
     QString Hint() const { return hint_; }
     void SetHint(const QString& hint);
-    // Off unless set: the window's own setting, which is off, decides.
+    // Whether the hint shows as a tooltip. Off unless the description turns it on: a button
+    // without a setting of its own follows its window's, and every window's is off.
     bool ShowHint() const { return showHint_; }
     void SetShowHint(bool on);
 

@@ -102,7 +102,7 @@ private slots:
         QCOMPARE(program.boxes.size(), size_t(videoBroken ? 1 : 0));
     }
 
-    // A long count runs off the window's thread: the video goes on showing new frames while the
+    // A long count runs on a worker thread: the video goes on showing new frames while the
     // trials are counted, and the results come as a short run's do.
     void longRunPlaysTheVideoOn() {
         ProgramFixture program;
@@ -152,8 +152,8 @@ private slots:
         QVERIFY(program.boxes.empty());
     }
 
-    // A run below the threaded count's break-even counts on the window's thread, which handles
-    // nothing else meanwhile; a longer one lets the window's thread go on.
+    // A run below the threaded count's break-even counts on the GUI thread, which handles
+    // nothing else meanwhile; a longer one runs on a worker thread and the GUI thread goes on.
     void onlyLongRunsLetTheWindowGoOn_data() {
         QTest::addColumn<int>("trials");
         QTest::addColumn<bool>("goesOn");
@@ -168,7 +168,7 @@ private slots:
         program.Start();
         Click(Form1->Button1);  // from now on the video is open, and the next open does not wait
         Form1->Edit3->SetText(IntToStr(trials));
-        // Whether the window's thread handles events while the run counts. The probe is a
+        // Whether the GUI thread handles events while the run counts. The probe is a
         // posted event of a kind of its own, posted anew each time it is handled: only an event
         // loop hands it out (a timer of 0 ms comes as a queued call, which a restart of the
         // video hands out), and the restart's own wait for the media layer does not count.
