@@ -58,7 +58,8 @@ TApplication::TApplication(int& argc, char** argv) {
 }
 
 TApplication::~TApplication() {
-    // The last created first, as their owner destroys them.
+    // In the reverse order of their creation, as the original platform's application destroys
+    // the forms it owns.
     while (!forms_.empty()) forms_.pop_back();
     if (Application == this) Application = nullptr;
 }
@@ -187,8 +188,8 @@ void TForm::Repaint() { repaint(); }
 
 void TForm::Announce(const QString& text) {
     announcement_ = text;
-    // Queued: the screen reader hears the window's other changes, and a focus that comes with
-    // its activation, first.
+    // Queued, so that the screen reader hears the window's other changes first, and the focus
+    // that comes with its activation.
     if (isActiveWindow()) QMetaObject::invokeMethod(this, &TForm::SayAnnouncement, Qt::QueuedConnection);
 }
 
@@ -277,7 +278,7 @@ bool TForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm::showEvent(QShowEvent* event) {
-    // The menu bar's height is sure only once the window's layout has placed it, just before
+    // The menu bar's height is known only once the window's layout has placed it, just before
     // the window first appears (on Windows it can differ from its size hint by a pixel or
     // two): the client area keeps its designed height whatever the style makes of the menu.
     if (!clientSized_ && !designClient_.isEmpty() && centralWidget() != nullptr) {

@@ -42,7 +42,7 @@ public:
     static QString TitleFromFileName(const QString& path);
 
     // Creates a form, owned by the application; the first one created is the main form.
-    // A failure while the form is built leaves `reference` null and rises to the caller.
+    // A failure while the form is built leaves `reference` null and propagates to the caller.
     template <class Form>
     void CreateForm(Form*& reference) {
         reference = nullptr;
