@@ -13,7 +13,7 @@ TForm1::TForm1() {
     SetOnClick(N2, this, &TForm1::N2Click);
     SetOnClick(N3, this, &TForm1::N3Click);
     SetOnClick(N4, this, &TForm1::N4Click);
-    Loaded();  // the player opens the coin video here; a failure abandons the window
+    Loaded();  // the player opens the coin video here; a failure throws, and no window is created
     Series1 = Chart1->Series(0);
     RunCreate([this] { FormCreate(this); });
 }
@@ -41,9 +41,9 @@ void TForm1::Button1Click(TObject*) {
     const std::int32_t trials1 = StrToInt(Edit2->Text());
     const std::int32_t trials2 = StrToInt(Edit3->Text());
     const std::int32_t k = StrToInt(Edit4->Text());
-    // A long count runs aside, and the video plays on meanwhile.
-    const std::int32_t hits1 = engine::CountHits(n, k, trials1, RunAside);
-    const std::int32_t hits2 = engine::CountHits(n, k, trials2, RunAside);
+    // A long count runs on a worker thread, and the video plays on meanwhile.
+    const std::int32_t hits1 = engine::CountHits(n, k, trials1, RunOnWorkerThread);
+    const std::int32_t hits2 = engine::CountHits(n, k, trials2, RunOnWorkerThread);
     const std::int32_t p1 = engine::HitPercent(hits1, trials1);
     const std::int32_t p2 = engine::HitPercent(hits2, trials2);
     Memo1->Clear();

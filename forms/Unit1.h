@@ -3,19 +3,19 @@
 // A run: "Начать опыт" calls Button1Click, which empties the result box and puts the two
 // zero bars back, repaints, reopens the video named by MediaPlayer1's FileName and starts it
 // in Panel1, then reads Edit1 (number of outcomes), Edit2 and Edit3 (trial counts) and Edit4
-// (the counted outcome), counts both experiments with the engine (a long count on other
-// threads, while the window's thread goes on showing the video and holds back the input), and
-// writes the two percentages into Memo1 and as the two bars of Series1. A failure at any step is reported by
-// the application and leaves what was done so far. The type menu (N2Click, N3Click) and the
-// dialogs of Unit2 and Unit3 only write Edit1, Edit4, the banner Label5 and the file name;
-// the run reads them when it starts.
+// (the counted outcome), counts both experiments with the engine (a long count on worker
+// threads, while the GUI thread goes on showing the video and defers user input), and writes
+// the two percentages into Memo1 and as the two bars of Series1. A failure at any step is
+// reported by the application and leaves what was done so far. The type menu (N2Click,
+// N3Click) and the dialogs of Unit2 and Unit3 only write Edit1, Edit4, the banner Label5 and
+// the file name; the run reads them when it starts.
 #pragma once
 
-#include "platform/Aside.h"
 #include "platform/Chart.h"
 #include "platform/Controls.h"
 #include "platform/Forms.h"
 #include "platform/MPlayer.h"
+#include "platform/WorkerThread.h"
 #include "ui_Unit1.h"
 
 // The bars' colours, as colours are stored: the first experiment's red (clRed), the second's

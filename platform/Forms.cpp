@@ -58,7 +58,8 @@ TApplication::TApplication(int& argc, char** argv) {
 }
 
 TApplication::~TApplication() {
-    // The last created first, as their owner destroys them.
+    // In the reverse order of their creation, as the original platform's application destroys
+    // the forms it owns.
     while (!forms_.empty()) forms_.pop_back();
     if (Application == this) Application = nullptr;
 }
@@ -88,8 +89,8 @@ void TApplication::RunHandler(const std::function<void()>& handler) {
         // Qt's event code must never see an exception, whatever its kind.
         HandleException(Exception(e.what()));
     }
-    if (--handlerDepth_ == 0 && closeKept_) {
-        closeKept_ = false;
+    if (--handlerDepth_ == 0 && closeDeferred_) {
+        closeDeferred_ = false;
         if (mainForm_ != nullptr) mainForm_->close();
     }
 }
@@ -146,18 +147,19 @@ void TApplication::Show(const TMessageBox& box) {
         boxHook_(box);
         return;
     }
-    if (InHandler()) DropHeldInput();
+    if (InHandler()) DropQueuedInput();
     QMessageBox message(box.StopIcon ? QMessageBox::Critical : QMessageBox::NoIcon, box.Title, box.Text,
                         QMessageBox::Ok);
     message.setWindowModality(Qt::ApplicationModal);
     message.exec();
 }
 
-// Input given while a handler waited with input held back is still queued. The box's loop
-// would hand it to the windows behind the box, which drop it while the box is up, and a close
-// of the main window with it. So take it before the box: the input is dropped as the box would
-// drop it, and a close reaches the main form, which keeps it for after the handler.
-void TApplication::DropHeldInput() {
+// Input given while a handler waited in an event loop that excludes user input (a media open,
+// a count on a worker thread) is still queued. The box's loop would hand it to the windows
+// behind the box, which drop it while the box is up, and a close of the main window with it.
+// So take it before the box: the input is dropped as the box would drop it, and a close
+// reaches the main form, which defers it until the handler returns.
+void TApplication::DropQueuedInput() {
     struct Dropper : QObject {
         bool eventFilter(QObject*, QEvent* event) override {
             return event->isInputEvent() || event->type() == QEvent::Shortcut;
@@ -186,8 +188,8 @@ void TForm::Repaint() { repaint(); }
 
 void TForm::Announce(const QString& text) {
     announcement_ = text;
-    // Queued: the screen reader hears the window's other changes, and a focus that comes with
-    // its activation, first.
+    // Queued, so that the screen reader hears the window's other changes first, and the focus
+    // that comes with its activation.
     if (isActiveWindow()) QMetaObject::invokeMethod(this, &TForm::SayAnnouncement, Qt::QueuedConnection);
 }
 
@@ -276,7 +278,7 @@ bool TForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm::showEvent(QShowEvent* event) {
-    // The menu bar's height is sure only once the window's layout has placed it, just before
+    // The menu bar's height is known only once the window's layout has placed it, just before
     // the window first appears (on Windows it can differ from its size hint by a pixel or
     // two): the client area keeps its designed height whatever the style makes of the menu.
     if (!clientSized_ && !designClient_.isEmpty() && centralWidget() != nullptr) {
@@ -291,7 +293,7 @@ void TForm::closeEvent(QCloseEvent* event) {
     const bool main = Application != nullptr && Application->MainForm() == this;
     if (main && Application->InHandler()) {
         event->ignore();
-        Application->KeepClose();
+        Application->DeferClose();
         return;
     }
     event->accept();  // no window asks before it closes

@@ -42,7 +42,7 @@ public:
     static QString TitleFromFileName(const QString& path);
 
     // Creates a form, owned by the application; the first one created is the main form.
-    // A failure while the form is built leaves `reference` null and rises to the caller.
+    // A failure while the form is built leaves `reference` null and propagates to the caller.
     template <class Form>
     void CreateForm(Form*& reference) {
         reference = nullptr;
@@ -59,10 +59,10 @@ public:
 
     // Runs a handler; an exception it raises is reported and goes no further. A close of the
     // main form that arrives while a handler runs (a wait inside it lets the window system's
-    // events in) is kept and carried out once the outermost handler has returned.
+    // events in) is deferred until the outermost handler has returned.
     void RunHandler(const std::function<void()>& handler);
     bool InHandler() const { return handlerDepth_ > 0; }
-    void KeepClose() { closeKept_ = true; }
+    void DeferClose() { closeDeferred_ = true; }
     // EAbort is dropped; any other exception is shown with its message.
     void HandleException(const Exception& e);
     static QString ExceptionBoxText(const Exception& e);
@@ -85,13 +85,13 @@ public:
 
 private:
     void Show(const TMessageBox& box);
-    void DropHeldInput();
+    void DropQueuedInput();
     // Where files are looked up, in Russian and English, for standard error.
     static QString LookupText();
 
     std::unique_ptr<QApplication> app_;
     int handlerDepth_ = 0;
-    bool closeKept_ = false;
+    bool closeDeferred_ = false;
     QString title_;
     TForm* mainForm_ = nullptr;
     std::vector<std::unique_ptr<TForm>> forms_;

@@ -1,4 +1,4 @@
-// A decoded video frame as a picture for the display panel, converted on the processor.
+// A decoded video frame as a picture for the display panel, converted on the CPU.
 // QVideoFrame::toImage would do the same through an OpenGL renderer, which without a graphics
 // card means loading a software renderer of some 80 MB just to show a small video.
 #pragma once

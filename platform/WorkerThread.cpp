@@ -1,4 +1,4 @@
-#include "platform/Aside.h"
+#include "platform/WorkerThread.h"
 
 #include <QEventLoop>
 #include <QObject>
@@ -6,13 +6,13 @@
 #include <system_error>
 #include <thread>
 
-void RunAside(const std::function<void()>& work) {
+void RunOnWorkerThread(const std::function<void()>& work) {
     QEventLoop loop;
-    QObject here;  // the thread the work's end is reported to
+    QObject here;  // on the calling thread, which the work's end is reported to
     std::exception_ptr failure;
-    std::thread aside;
+    std::thread worker;
     try {
-        aside = std::thread([&] {
+        worker = std::thread([&] {
             try {
                 work();
             } catch (...) {
@@ -27,6 +27,6 @@ void RunAside(const std::function<void()>& work) {
     // A request that an assistive technology sends through its socket could start a handler in
     // the middle of this one, so sockets wait with the input.
     loop.exec(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
-    aside.join();
+    worker.join();
     if (failure) std::rethrow_exception(failure);
 }
