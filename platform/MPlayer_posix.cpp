@@ -1,15 +1,21 @@
-// The media player's Linux side: Qt's media backend, handed the video's bytes in memory.
+// The media player's Linux side: Qt's media backend, checked before the first player and
+// handed the video's bytes in memory.
 #include <sys/stat.h>
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QMediaPlayer>
 #include <QPointer>
 #include <QThreadPool>
+#include <QStringList>
 #include <QUrl>
+#include <cstdlib>
 #include <memory>
 
+#include "platform/Forms.h"
 #include "platform/MediaSource.h"
 
 namespace {
@@ -56,7 +62,85 @@ MediaSource::~MediaSource() {
     delete held_->bytes;
 }
 
-void MediaSource::RequireMediaLayer() {}
+namespace {
+
+QString Utf8(const char* text) { return QString::fromUtf8(text); }
+
+// Debian's package of Qt's media backends (the FFmpeg one, and on Debian 12 GStreamer's too).
+const char kInstallQtMultimedia[] =
+    "Модули Qt Multimedia приносит пакет libqt6multimedia6: установите или переустановите его";
+
+// Whether any of the folders where Qt looks for its plugins has a media backend.
+bool HasMediaPlugin() {
+    for (const QString& path : QCoreApplication::libraryPaths())
+        if (!QDir(QDir(path).filePath("multimedia")).entryList({"*.so"}, QDir::Files).isEmpty()) return true;
+    return false;
+}
+
+// What Qt said of its media layer as it failed to start, after the backend it was asked for.
+EMCIDeviceError MediaLayerFailure(const QStringList& said) {
+    QStringList what;
+    if (const QString backend = qEnvironmentVariable("QT_MEDIA_BACKEND"); !backend.isEmpty())
+        what << "QT_MEDIA_BACKEND=" + backend;
+    what += said;
+    return EMCIDeviceError(
+        (Utf8("Не запускается Qt Multimedia, через которую программа воспроизводит видео (%1). ").arg(what.join("; ")) +
+         Utf8(kInstallQtMultimedia))
+            .toStdString());
+}
+
+// Qt 6.4 ends the program (qFatal) when its media backend does not load. While Qt sets its media
+// layer up, that end is turned into the program's start-up failure, with what Qt said before it.
+QtMessageHandler previousHandler = nullptr;
+QStringList* saidDuringStart = nullptr;
+
+void WatchMediaLayerStart(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (saidDuringStart != nullptr && type != QtDebugMsg) saidDuringStart->append(text);
+    if (type != QtFatalMsg) {
+        previousHandler(type, context, text);
+        return;
+    }
+    if (Application != nullptr) Application->ShowStartupFailure(MediaLayerFailure(*saidDuringStart));
+    // At once, as Qt would have ended it: an orderly exit from inside Qt's set-up waits for
+    // locks that Qt still holds.
+    std::_Exit(1);
+}
+
+}  // namespace
+
+// Makes sure that Qt's media layer can start, before the first player is made: without a
+// backend Qt 6.4 ends the program, and Qt 6.8 makes players that never answer. Throws
+// EMCIDeviceError naming what is missing and Debian's package that brings it; a failure
+// that ends the program inside Qt still shows the start-up failure box, with exit code 1.
+// Checks once.
+void MediaSource::RequireMediaLayer() {
+    static bool ready = false;
+    if (ready) return;
+    if (!HasMediaPlugin()) {
+        throw EMCIDeviceError((Utf8("Нет модулей Qt Multimedia, через которые программа воспроизводит видео: "
+                                    "в папке %1 нет ни одного. ")
+                                   .arg(QDir(QLibraryInfo::path(QLibraryInfo::PluginsPath)).filePath("multimedia")) +
+                               Utf8(kInstallQtMultimedia))
+                                  .toStdString());
+    }
+    QStringList said;
+    saidDuringStart = &said;
+    previousHandler = qInstallMessageHandler(WatchMediaLayerStart);
+    QString refused;
+    {
+        // The first player loads Qt's media backend; one that Qt could not make says so only
+        // in its error, set before anything could listen.
+        const QMediaPlayer first;
+        if (first.error() != QMediaPlayer::NoError) refused = first.errorString();
+    }
+    qInstallMessageHandler(previousHandler);
+    saidDuringStart = nullptr;
+    if (!refused.isEmpty()) {
+        if (!said.contains(refused)) said.append(refused);
+        throw MediaLayerFailure(said);
+    }
+    ready = true;
+}
 
 bool MediaSource::Attach(QMediaPlayer& player, const QString& path, QObject*) {
     held_->stamp = FileStamp::Of(path);
