@@ -10,26 +10,15 @@ import time
 
 import pyatspi
 
-
-def showing(node):
-    if not node.getState().contains(pyatspi.STATE_SHOWING):
-        return
-    yield node
-    for child in node:
-        if child is not None:
-            yield from showing(child)
+from atspi import frames, showing
 
 
 def window(title):
-    # The program registers with the accessibility bus a little after its window appears.
     deadline = time.time() + 30
     while time.time() < deadline:
-        for app in pyatspi.Registry.getDesktop(0):
-            if app is None or app.name != "problab":
-                continue
-            for frame in app:
-                if frame is not None and frame.name == title:
-                    return frame
+        for frame in frames():
+            if frame.name == title:
+                return frame
         time.sleep(0.2)
     sys.exit(f"no window of problab's called {title!r} on the accessibility bus")
 
