@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QThreadPool>
 #include <QStringList>
+#include <QThread>
 #include <QUrl>
 #include <cstdlib>
 #include <memory>
@@ -47,23 +48,6 @@ struct PendingRead {
     QBuffer** bytes = nullptr;  // null once the source is gone
 };
 
-}  // namespace
-
-struct MediaSource::Held {
-    FileStamp stamp;
-    QBuffer* bytes = nullptr;  // what the player reads, once the file is read
-    std::shared_ptr<PendingRead> pending;
-};
-
-MediaSource::MediaSource() : held_(std::make_unique<Held>()) {}
-
-MediaSource::~MediaSource() {
-    if (held_->pending != nullptr) held_->pending->bytes = nullptr;
-    delete held_->bytes;
-}
-
-namespace {
-
 QString Utf8(const char* text) { return QString::fromUtf8(text); }
 
 // Debian's package of Qt's media backends (the FFmpeg one, and on Debian 12 GStreamer's too).
@@ -95,6 +79,11 @@ QtMessageHandler previousHandler = nullptr;
 QStringList* saidDuringStart = nullptr;
 
 void WatchMediaLayerStart(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    // Only the window's thread sets the media layer up; what other threads say passes by.
+    if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        previousHandler(type, context, text);
+        return;
+    }
     if (saidDuringStart != nullptr && type != QtDebugMsg) saidDuringStart->append(text);
     if (type != QtFatalMsg) {
         previousHandler(type, context, text);
@@ -107,6 +96,19 @@ void WatchMediaLayerStart(QtMsgType type, const QMessageLogContext& context, con
 }
 
 }  // namespace
+
+struct MediaSource::Held {
+    FileStamp stamp;
+    QBuffer* bytes = nullptr;  // what the player reads, once the file is read
+    std::shared_ptr<PendingRead> pending;
+};
+
+MediaSource::MediaSource() : held_(std::make_unique<Held>()) {}
+
+MediaSource::~MediaSource() {
+    if (held_->pending != nullptr) held_->pending->bytes = nullptr;
+    delete held_->bytes;
+}
 
 // Makes sure that Qt's media layer can start, before the first player is made: without a
 // backend Qt 6.4 ends the program, and Qt 6.8 makes players that never answer. Throws
