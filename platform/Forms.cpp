@@ -50,6 +50,8 @@ TApplication::TApplication(int& argc, char** argv) {
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128, 256})
         icon.addFile(QString(":/problab/icons/%1/problab.png").arg(size), QSize(size, size));
+    // After the icon, which has Qt load its image format plugins: while the media backend loads,
+    // every other load of a library waits for it.
     PreloadMediaBackend();
     RegisterTahoma();
     QApplication::setPalette(DesignedPalette());
