@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,6 +51,53 @@ inline bool HasText(const Pixels& memo) {
         const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
         return r + g + b < 3 * 128;
     });
+}
+
+// A window's property as bytes (empty if it has none).
+inline std::string WindowProperty(Display* dpy, Window w, const char* name, Atom type) {
+    Atom actual;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    std::string value;
+    if (XGetWindowProperty(dpy, w, XInternAtom(dpy, name, False), 0, 256, False, type, &actual, &format, &items,
+                           &after, &data) == Success &&
+        data != nullptr)
+        value.assign(reinterpret_cast<char*>(data), format == 32 ? items * sizeof(long) : items);
+    if (data) XFree(data);
+    return value;
+}
+
+// A shown window of process `pid` in the tree below `w`: the one titled `title` (main true) or
+// any other (main false); 0 if there is none.
+inline Window FindShownWindow(Display* dpy, Window w, pid_t pid, const std::string& title, bool main) {
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(dpy, w, &root, &parent, &children, &count)) return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes a;
+        const Window child = children[i];
+        bool mine = false;
+        if (XGetWindowAttributes(dpy, child, &a) && a.map_state == IsViewable) {
+            const std::string owner = WindowProperty(dpy, child, "_NET_WM_PID", XA_CARDINAL);
+            mine = owner.size() >= sizeof(long) && static_cast<pid_t>(*reinterpret_cast<const long*>(owner.data())) == pid;
+        }
+        if (mine && (WindowProperty(dpy, child, "_NET_WM_NAME", XInternAtom(dpy, "UTF8_STRING", False)) == title) == main)
+            found = child;
+        else
+            found = FindShownWindow(dpy, child, pid, title, main);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// The resident memory of process `pid`, in kB; -1 if it has gone.
+inline long RssKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
 }
 
 class XProgram {
@@ -127,44 +175,7 @@ protected:
     Display* Dpy() const { return dpy_; }
 
 private:
-    // The program's main window (main true) or any other of its shown windows.
-    Window Find(Window w, bool main) {
-        Window root, parent, *children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(dpy_, w, &root, &parent, &children, &count)) return 0;
-        Window found = 0;
-        for (unsigned i = 0; i < count && !found; ++i) {
-            const int kind = Kind(children[i]);
-            if (kind != 0 && (kind == 1) == main) found = children[i];
-            else found = Find(children[i], main);
-        }
-        if (children) XFree(children);
-        return found;
-    }
-
-    // 0: not a shown window of the program; 1: its main window; 2: another one.
-    int Kind(Window w) {
-        XWindowAttributes a;
-        if (!XGetWindowAttributes(dpy_, w, &a) || a.map_state != IsViewable) return 0;
-        const std::string pid = Property(w, "_NET_WM_PID", XA_CARDINAL);
-        if (pid.size() < sizeof(long) || static_cast<pid_t>(*reinterpret_cast<const long*>(pid.data())) != pid_)
-            return 0;
-        return Property(w, "_NET_WM_NAME", XInternAtom(dpy_, "UTF8_STRING", False)) == kTitle ? 1 : 2;
-    }
-
-    std::string Property(Window w, const char* name, Atom type) {
-        Atom actual;
-        int format;
-        unsigned long items, after;
-        unsigned char* data = nullptr;
-        std::string value;
-        if (XGetWindowProperty(dpy_, w, XInternAtom(dpy_, name, False), 0, 256, False, type, &actual, &format, &items,
-                               &after, &data) == Success &&
-            data != nullptr)
-            value.assign(reinterpret_cast<char*>(data), format == 32 ? items * sizeof(long) : items);
-        if (data) XFree(data);
-        return value;
-    }
+    Window Find(Window w, bool main) { return FindShownWindow(dpy_, w, pid_, kTitle, main); }
 
     Display* dpy_;
     fs::path dir_;

@@ -88,12 +88,7 @@ public:
                }) >= 40;
     }
 
-    long RssKb() const {
-        std::ifstream status("/proc/" + std::to_string(Pid()) + "/status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-        return -1;
-    }
+    long RssKb() const { return ::RssKb(Pid()); }
 
     // Shared objects of an OpenGL driver or renderer that the program has mapped.
     std::set<std::string> GlDrivers() const {

@@ -3,8 +3,9 @@
 // button through XTest, waits for the results and then the given gap, and clicks again. The
 // results are in when the results box, repainted since the click (the X server's damage
 // reports say when), shows text; an error box is a new window of the program's. Prints the
-// number of runs, of error boxes and of runs over 1 s, and the time from click to results;
-// exits 1 if a run showed a box, took over 1 s or gave no results within 20 s.
+// number of runs, of error boxes and of runs over 1 s, the time from click to results and the
+// program's resident memory after start, after 50 runs and at the end; exits 1 if a run showed
+// a box, took over 1 s or gave no results within 20 s.
 //
 //   run_soak PROBLAB VIDEO_DIR [RUNS] [GAP_MS]     (through bench/run_soak.sh)
 #include <X11/extensions/Xdamage.h>
@@ -52,6 +53,8 @@ public:
         }
         return -2;
     }
+
+    double RssMb() const { return RssKb(program_.Pid()) / 1024.0; }
 
     // Waits, taking the damage reports that come meanwhile (the video's frames).
     void Pause(std::chrono::milliseconds gap) {
@@ -110,6 +113,8 @@ int main(int argc, char** argv) {
 
     Soak soak(dpy, fs::absolute(argv[1]), fs::absolute(argv[2]));
     soak.Pause(std::chrono::milliseconds(500));  // the start-up's own paints
+    const double rssStart = soak.RssMb();
+    double rss50 = -1;
     std::vector<double> ms;
     int boxes = 0, lost = 0, slow = 0;
     for (int i = 0; i < runs; ++i) {
@@ -128,6 +133,7 @@ int main(int argc, char** argv) {
             }
         }
         soak.Pause(gap);
+        if (i == 49) rss50 = soak.RssMb();
     }
     std::sort(ms.begin(), ms.end());
     const auto at = [&](double q) { return ms.empty() ? 0.0 : ms[std::min(ms.size() - 1, size_t(q * ms.size()))]; };
@@ -135,6 +141,9 @@ int main(int argc, char** argv) {
                 static_cast<long long>(gap.count()), boxes, lost, slow);
     std::printf("click to results: median %.1f ms, 99th percentile %.1f ms, longest %.1f ms\n", at(0.5), at(0.99),
                 ms.empty() ? 0.0 : ms.back());
+    std::printf("resident memory: after start %.1f MB", rssStart);
+    if (rss50 >= 0) std::printf(", after 50 runs %.1f MB", rss50);
+    std::printf(", after %d runs %.1f MB\n", runs, soak.RssMb());
     XCloseDisplay(dpy);
     return boxes + lost + slow == 0 ? 0 : 1;
 }

@@ -47,11 +47,14 @@ TApplication::TApplication(int& argc, char** argv) {
     }
     Application = this;
     title_ = TitleFromFileName(QCoreApplication::applicationFilePath());
-    RegisterTahoma();
-    QApplication::setPalette(DesignedPalette());
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128, 256})
         icon.addFile(QString(":/problab/icons/%1/problab.png").arg(size), QSize(size, size));
+    // After the icon, which has Qt load its image format plugins: while the media backend loads,
+    // every other load of a library waits for it.
+    PreloadMediaBackend();
+    RegisterTahoma();
+    QApplication::setPalette(DesignedPalette());
     if (!icon.isNull()) QApplication::setWindowIcon(icon);
     // The main window decides when the program ends, not the last visible window.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -2,4 +2,5 @@
 
 // Windows has one media backend, Media Foundation, and has Tahoma.
 void ChooseMediaBackend() {}
+void PreloadMediaBackend() {}
 void RegisterTahoma() {}

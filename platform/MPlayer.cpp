@@ -227,6 +227,10 @@ std::unique_ptr<TMediaPlayer::Device> TMediaPlayer::Load(const QFileInfo& file) 
             break;
         }
     });
+    // Qt says that it could not make the player only in the player's error, set before
+    // anything could listen.
+    if (d->player->error() != QMediaPlayer::NoError)
+        throw EMCIDeviceError(Text("Qt Multimedia не даёт проигрывателя видео: %1", d->player->errorString()));
     if (!d->source.Attach(*d->player, d->path, frameContext_)) throw NoAccess(fileName_);
     return device;
 }

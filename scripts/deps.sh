@@ -2,13 +2,10 @@
 # test.sh and windows.sh; it installs only what is missing and says what it installs.
 
 # Building the program and running it.
-# Qt Multimedia plays the videos through GStreamer: ASF comes from plugins-ugly, the Windows
-# Media decoder from gstreamer1.0-libav. The player also calls GStreamer itself, to hold a new
-# pipeline's file back while Qt sets it up (libgstreamer1.0-dev). fonts-wine brings the Tahoma
-# the windows are laid out for.
+# Qt Multimedia plays the videos through its FFmpeg backend, which libqt6multimedia6 brings
+# with the FFmpeg libraries it needs. fonts-wine brings the Tahoma the windows are laid out for.
 PROBLAB_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-multimedia-dev qt6-svg-dev libgl-dev qt6-qpa-plugins
-  libgstreamer1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
   fonts-wine)
 # Everything the tests and benchmarks use besides: doctest, for the tests without Qt;
 # libxtst-dev, for the run benchmark's clicks through XTest, and libxdamage-dev, for the soak's

@@ -1,0 +1,195 @@
+// The media player's Linux side: Qt's media backend, checked before the first player and
+// handed the video's bytes in memory.
+#include <sys/stat.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QMediaPlayer>
+#include <QPointer>
+#include <QThreadPool>
+#include <QStringList>
+#include <QThread>
+#include <QUrl>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/Forms.h"
+#include "platform/MediaSource.h"
+
+namespace {
+
+// What tells a file from any other, and from itself after a change: the same device and
+// inode, and neither its content nor its metadata changed since (a change time cannot be set
+// back, as a modification time can by touch -r, cp -p or rsync -t).
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    timespec modified{}, changed{};
+
+    static FileStamp Of(const QString& path) {
+        struct stat st {};
+        if (stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+        return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    }
+    bool operator==(const FileStamp& o) const {
+        const auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+        return size >= 0 && device == o.device && inode == o.inode && size == o.size && same(modified, o.modified) &&
+               same(changed, o.changed);
+    }
+};
+
+// A read under way, and where its bytes go: only the window's thread looks at it.
+struct PendingRead {
+    QPointer<QMediaPlayer> player;
+    QBuffer** bytes = nullptr;  // null once the source is gone
+};
+
+QString Utf8(const char* text) { return QString::fromUtf8(text); }
+
+// Debian's package of Qt's media backends (the FFmpeg one, and on Debian 12 GStreamer's too).
+const char kInstallQtMultimedia[] =
+    "Модули Qt Multimedia приносит пакет libqt6multimedia6: установите или переустановите его";
+
+// Whether any of the folders where Qt looks for its plugins has a media backend.
+bool HasMediaPlugin() {
+    for (const QString& path : QCoreApplication::libraryPaths())
+        if (!QDir(QDir(path).filePath("multimedia")).entryList({"*.so"}, QDir::Files).isEmpty()) return true;
+    return false;
+}
+
+// What Qt said of its media layer as it failed to start, after the backend it was asked for.
+EMCIDeviceError MediaLayerFailure(const QStringList& said) {
+    QStringList what;
+    if (const QString backend = qEnvironmentVariable("QT_MEDIA_BACKEND"); !backend.isEmpty())
+        what << "QT_MEDIA_BACKEND=" + backend;
+    what += said;
+    return EMCIDeviceError(
+        (Utf8("Не запускается Qt Multimedia, через которую программа воспроизводит видео (%1). ").arg(what.join("; ")) +
+         Utf8(kInstallQtMultimedia))
+            .toStdString());
+}
+
+// Qt 6.4 ends the program (qFatal) when its media backend does not load. While Qt sets its media
+// layer up, that end is turned into the program's start-up failure, with what Qt said before it.
+QtMessageHandler previousHandler = nullptr;
+QStringList* saidDuringStart = nullptr;
+
+void WatchMediaLayerStart(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    // Only the window's thread sets the media layer up; what other threads say passes by.
+    if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        previousHandler(type, context, text);
+        return;
+    }
+    if (saidDuringStart != nullptr && type != QtDebugMsg) saidDuringStart->append(text);
+    if (type != QtFatalMsg) {
+        previousHandler(type, context, text);
+        return;
+    }
+    if (Application != nullptr) Application->ShowStartupFailure(MediaLayerFailure(*saidDuringStart));
+    // At once, as Qt would have ended it: an orderly exit from inside Qt's set-up waits for
+    // locks that Qt still holds.
+    std::_Exit(1);
+}
+
+}  // namespace
+
+struct MediaSource::Held {
+    FileStamp stamp;
+    QBuffer* bytes = nullptr;  // what the player reads, once the file is read
+    std::shared_ptr<PendingRead> pending;
+};
+
+MediaSource::MediaSource() : held_(std::make_unique<Held>()) {}
+
+MediaSource::~MediaSource() {
+    if (held_->pending != nullptr) held_->pending->bytes = nullptr;
+    delete held_->bytes;
+}
+
+// Makes sure that Qt's media layer can start, before the first player is made: without a
+// backend Qt 6.4 ends the program, and Qt 6.8 makes players that never answer. Throws
+// EMCIDeviceError naming what is missing and Debian's package that brings it; a failure
+// that ends the program inside Qt still shows the start-up failure box, with exit code 1.
+// Checks once.
+void MediaSource::RequireMediaLayer() {
+    static bool ready = false;
+    if (ready) return;
+    if (!HasMediaPlugin()) {
+        throw EMCIDeviceError((Utf8("Нет модулей Qt Multimedia, через которые программа воспроизводит видео: "
+                                    "в папке %1 нет ни одного. ")
+                                   .arg(QDir(QLibraryInfo::path(QLibraryInfo::PluginsPath)).filePath("multimedia")) +
+                               Utf8(kInstallQtMultimedia))
+                                  .toStdString());
+    }
+    QStringList said;
+    saidDuringStart = &said;
+    previousHandler = qInstallMessageHandler(WatchMediaLayerStart);
+    QString refused;
+    {
+        // The first player loads Qt's media backend; one that Qt could not make says so only
+        // in its error, set before anything could listen.
+        const QMediaPlayer first;
+        if (first.error() != QMediaPlayer::NoError) refused = first.errorString();
+    }
+    qInstallMessageHandler(previousHandler);
+    saidDuringStart = nullptr;
+    if (!refused.isEmpty()) {
+        if (!said.contains(refused)) said.append(refused);
+        throw MediaLayerFailure(said);
+    }
+    ready = true;
+}
+
+bool MediaSource::Attach(QMediaPlayer& player, const QString& path, QObject*) {
+    held_->stamp = FileStamp::Of(path);
+    // The file is read off the window's thread, which a slow disk would stop, and off the
+    // frame thread, which shows the video; the player gets the bytes once they are in. Qt
+    // 6.4's FFmpeg backend opens what it is given on the caller's thread, and it takes a
+    // file's name percent-encoded, so that it finds no «Руб.wmv»: in memory, the name is only
+    // the stream's label.
+    auto pending = std::make_shared<PendingRead>(PendingRead{&player, &held_->bytes});
+    held_->pending = pending;
+    QThreadPool::globalInstance()->start([pending, path] {
+        QFile file(path);
+        const bool read = file.open(QIODevice::ReadOnly);
+        QByteArray bytes = read ? file.readAll() : QByteArray();
+        QMetaObject::invokeMethod(qApp, [pending, path, read, bytes = std::move(bytes)] {
+            if (pending->bytes == nullptr || pending->player.isNull()) return;
+            QMediaPlayer* player = pending->player;
+            if (!read) {
+                // The player says why, as at any open that fails.
+                player->setSource(QUrl::fromLocalFile(path));
+                return;
+            }
+            auto* buffer = *pending->bytes = new QBuffer;
+            buffer->setData(bytes);
+            buffer->open(QIODevice::ReadOnly);
+            player->setSourceDevice(buffer, QUrl::fromLocalFile(path));
+        });
+    });
+    return true;
+}
+
+bool MediaSource::Unchanged(const QString& path) const { return held_->stamp == FileStamp::Of(path); }
+
+void MediaSource::PrepareRestart() {
+    // What the ending stream has said and the player has not heard yet (its end, an error) is
+    // heard now, before the rewind, and not taken for the rewound stream's.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
+
+bool MediaSource::StopAtBeginning(QMediaPlayer& player, int, const std::function<bool()>&) {
+    if (player.playbackState() != QMediaPlayer::StoppedState) player.stop();
+    else if (player.mediaStatus() == QMediaPlayer::EndOfMedia || player.position() != 0) player.setPosition(0);
+    return true;
+}
+
+void MediaSource::Silence() {}
+
+bool MediaSource::StopsAside() const { return false; }
+
+void MediaSource::StopAside() {}

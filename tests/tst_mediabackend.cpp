@@ -1,0 +1,57 @@
+// Which media backend and which decoding hardware the program asks Qt for on Linux, before the
+// application object exists: FFmpeg where Qt has it, no hardware probe, a user's own choice kept.
+#include <QtTest>
+
+#include <QLibraryInfo>
+
+#include "platform/SystemSetup.h"
+
+namespace {
+
+constexpr const char* kSettings[] = {"QT_MEDIA_BACKEND", "QT_FFMPEG_DECODING_HW_DEVICE_TYPES",
+                                     "QT_FFMPEG_ENCODING_HW_DEVICE_TYPES"};
+
+// A setting as the program leaves it: "(unset)" when it is not set at all.
+QString Setting(const char* name) {
+    return qEnvironmentVariableIsSet(name) ? qEnvironmentVariable(name) : QString("(unset)");
+}
+
+}  // namespace
+
+class TestMediaBackend : public QObject {
+    Q_OBJECT
+private slots:
+    void chosen_data() {
+        QTest::addColumn<QStringList>("given");     // the three settings as the user set them
+        QTest::addColumn<QStringList>("expected");  // and as the program leaves them
+        // This Qt's own FFmpeg backend, where its plugin folder has it.
+        const QString ffmpeg =
+            QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/multimedia/libffmpegmediaplugin.so")
+                ? "ffmpeg"
+                : "(unset)";
+        QTest::newRow("nothing set") << QStringList{"(unset)", "(unset)", "(unset)"}
+                                     << QStringList{ffmpeg, "", ""};
+        QTest::newRow("an empty backend is none chosen")
+            << QStringList{"", "(unset)", "(unset)"} << QStringList{ffmpeg == "ffmpeg" ? ffmpeg : "", "", ""};
+        QTest::newRow("the user's backend") << QStringList{"gstreamer", "(unset)", "(unset)"}
+                                            << QStringList{"gstreamer", "", ""};
+        QTest::newRow("the user's decoding hardware") << QStringList{"(unset)", "vaapi", "(unset)"}
+                                                      << QStringList{ffmpeg, "vaapi", ""};
+        QTest::newRow("the user's empty list") << QStringList{"(unset)", "", "cuda"} << QStringList{ffmpeg, "", "cuda"};
+    }
+    void chosen() {
+        QFETCH(QStringList, given);
+        QFETCH(QStringList, expected);
+        for (int i = 0; i < 3; ++i) {
+            if (given[i] == "(unset)") qunsetenv(kSettings[i]);
+            else qputenv(kSettings[i], given[i].toUtf8());
+        }
+        ChooseMediaBackend();
+        QStringList left;
+        for (const char* name : kSettings) left << Setting(name);
+        QCOMPARE(left, expected);
+    }
+};
+
+QTEST_MAIN(TestMediaBackend)
+#include "tst_mediabackend.moc"
