@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A media layer that is missing says so at once: the program started where Qt Multimedia cannot
-# play a video shows only the start-up failure box, within 2 s of its start, naming what is
+# play a video shows only the start-up failure box, as it starts, naming what is
 # missing and Debian's package that brings it; standard error has its English line before
 # anyone presses OK, and OK ends the program with exit code 1. The box says what is missing only
 # when the program found it out before opening the video, not after waiting out the open: its
