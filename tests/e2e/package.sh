@@ -40,7 +40,16 @@ complaints=$(grep -E '^[EW]: ' "$WORK/lintian.log" | grep -v '^E: problab: malfo
 [ -z "$complaints" ] || fail "lintian: $complaints"
 desktop="$root/usr/share/applications/problab.desktop"
 desktop-file-validate "$desktop" || fail "desktop-file-validate"
-appstreamcli validate --no-net "$root/usr/share/metainfo/org.problab.Problab.metainfo.xml" || fail "appstreamcli validate"
+# The project has no homepage yet, and none is made up: AppStream 1.0 warns of that
+# (url-homepage-missing), older ones do not look. Only that warning is lowered, where the
+# validator knows how; any other warning fails, in the file and in the tree lintian checks.
+appstream=(--no-net)
+lower=--override=url-homepage-missing=info
+probe=$(appstreamcli validate --no-net "$lower" /dev/null 2>&1 || true)
+grep -q "not recognized" <<<"$probe" || appstream+=("$lower")
+appstreamcli validate "${appstream[@]}" "$root/usr/share/metainfo/org.problab.Problab.metainfo.xml" ||
+    fail "appstreamcli validate"
+appstreamcli validate-tree "${appstream[@]}" "$root" || fail "appstreamcli validate-tree"
 grep -q '^Categories=Education;Science;Math;$' "$desktop" || fail "categories"
 grep -q '^Name\[ru\]=' "$desktop" && grep -q '^Comment\[ru\]=' "$desktop" || fail "no Russian name or comment"
 
