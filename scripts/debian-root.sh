@@ -143,7 +143,7 @@ debian_root_enter() {
     # What the command inside sees of the caller's environment: only what a build and its tests
     # are told from outside, never the machine's paths.
     local pass=() name
-    for name in CI TERM PROBLAB_BUILD_DIR PROBLAB_QT_JOBS PROBLAB_SCREEN ${PROBLAB_ROOT_PASS:-}; do
+    for name in CI TERM PROBLAB_BUILD_DIR PROBLAB_OTHER_PACKAGE PROBLAB_QT_JOBS PROBLAB_SCREEN ${PROBLAB_ROOT_PASS:-}; do
         [ -n "${!name:-}" ] && pass+=("$name=${!name}")
     done
     debian_root_as_root unshare --mount --propagation private -- /bin/bash -c "$debian_root_inside" debian-root \
