@@ -162,17 +162,22 @@ close_about() {
 }
 
 # Orca's own words, as the release's Orca says them. Debian 12's Orca 43 ends a phrase that has
-# no full stop of its own with one ("рамка.", a banner's sentence) and calls a push button
-# "нажимаемая кнопка". Debian 13's Orca 48 adds no full stop and says "кнопка"; it says "рамка"
-# after a window's name only when the window first takes the focus, not when the focus comes
-# back to it (from a message box; to a dialog that the main window took the focus from for a
-# moment while it opened, as it may on a loaded machine), and its echo of the Enter that opened
-# a dialog ("return") comes before the dialog's name or after it, as the key's and the window's
-# events reach it. A phrase's end is followed by the next word or ends what was said.
+# no full stop of its own with one ("рамка.", a banner's sentence), calls a push button
+# "нажимаемая кнопка" and names the main window ("... рамка.") whenever the focus comes back to
+# it. Debian 13's Orca 48 adds no full stop and says "кнопка"; it says "рамка" after a window's
+# name only when the window first takes the focus, and when the focus comes back to a window
+# it names the window only if the window's activation reaches it before the focus does, which
+# on a loaded machine it often does not: there the main window is known by the control it reads
+# (after About, the button that had the focus). A dialog that the main window took the focus
+# from for a moment while it opened is named again without "рамка", and the echo of the Enter
+# that opened it ("return") comes before the dialog's name or after it, as the key's and the
+# window's events reach Orca. A phrase's end is followed by the next word or ends what was said.
 if dpkg --compare-versions "$(dpkg-query -W -f='${Version}' orca)" ge 48; then
-    end='( |$)' button='кнопка' dialog='(рамка )?(return )?' back=
+    end='( |$)' button='кнопка' dialog='(рамка )?(return )?'
+    main_back= about_closed='Начать опыт кнопка\.'
 else
-    end='\.( |$)' button='нажимаемая кнопка' dialog='рамка\. ' back='рамка\. '
+    end='\.( |$)' button='нажимаемая кнопка' dialog='рамка\. '
+    main_back='Опыты по теории вероятности рамка\.( |$)' about_closed=
 fi
 frame="рамка$end"
 
@@ -199,23 +204,23 @@ steps=(
     "Down~Бросание кубика\.~and its second"
     "Return~Выберите сторону кубика ${dialog}1 $button\.~the die dialog, on its first button"
     "Tab Tab Tab Tab~5 $button\.~the fifth face"
-    "space~Опыты по теории вероятности ${frame}.*уведомление Опыт с кубиком выбрасываем число 5${end}~the choice: back in the main window, the new banner as one sentence"
+    "space~${main_back}.*уведомление Опыт с кубиком выбрасываем число 5${end}~the choice: back in the main window, the new banner as one sentence"
     "Tab Tab~Начать опыт $button\.~to the button again"
     "Return~$results~a die run: both results"
     "F10~Выбор типа опыта\.~the menu bar again"
     "Down~Бросание монеты\.~the coin"
     "Return~Выберите орел или решку ${dialog}Орел $button\.~the coin dialog, on heads"
     "Tab~Решка $button\.~tails"
-    "space~Опыты по теории вероятности ${frame}.*уведомление Опыт с монетой выбрасываем решку${end}~the choice: the coin banner as one sentence"
+    "space~${main_back}.*уведомление Опыт с монетой выбрасываем решку${end}~the choice: the coin banner as one sentence"
     "F10 Right~О программе\.~the About command"
     "Return~О программе ${dialog}Текст о программе только для чтения текст\. Программа предназначенна для выполнения лабораторных работ по~About opens on its text"
     "KP_Add~Программа предназначенна .*ТРАМБИЛО.*Программирование: команда problab~Orca's say-all reads the whole text"
-    "!close_about~Опыты по теории вероятности ${frame}~About closes, the main window again"
+    "!close_about~${main_back}${about_closed}~About closes, the main window again"
     "shift+Tab~Количество попыток во-втором опыте текст\. 10000 выделен\.~back to the second field"
     "0~(^| )0( |$)~a zero in place of its number"
     "Tab~Начать опыт $button\.~to the button"
     "Return~тревога problab\. Invalid floating point operation\.~a run that fails: the error box reads its title and message"
-    "Return~Опыты по теории вероятности ${back}Начать опыт $button\.~OK closes the box, the main window again, on the button"
+    "Return~${main_back}Начать опыт $button\.~OK closes the box, the main window again, on the button"
 )
 P1= P2=
 n=0
