@@ -196,7 +196,7 @@ constexpr std::uint32_t kZmmState = 0xE6;   // and the masks, upper zmm 0-15, zm
 // Legacy SSE instructions run about four times slower on the Zen 5 below while the upper halves
 // of ymm0-15 hold something (2^31 draws by the generic kernel: 590 ms instead of 145), and the
 // count's threads may start that way: a new thread takes its creator's registers, and the
-// window's thread runs library code that leaves them so. The SSE kernels clear them first.
+// GUI thread runs library code that leaves them so. The SSE kernels clear them first.
 bool HasAvx() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx") && SystemSaves(kYmmState);

@@ -24,14 +24,14 @@ PROBLAB_TEST_PACKAGES=(libbenchmark-dev doctest-dev libxtst-dev libxdamage-dev f
 
 # The Windows build (scripts/windows.sh): MinGW-w64, the host Qt whose moc, uic, rcc and qsb
 # the Windows Qt is built with (and dpkg-dev, patch and xz to unpack and mend its source),
-# Wine, NSIS and msitools (wixl builds the MSI, msiinfo reads it back), doctest and the X tools
-# of the tests. Wine decodes video with the host's GStreamer.
+# Wine, NSIS and msitools (wixl builds the MSI, msiinfo reads it back), doctest, the X tools
+# of the tests and ffmpeg, which decodes the videos' frames that the e2e tests compare with. Wine decodes video with the host's GStreamer.
 PROBLAB_WINDOWS_PACKAGES=(cmake ninja-build dpkg-dev xz-utils patch
   g++-mingw-w64-x86-64-posix mingw-w64-tools
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-shadertools-dev qt6-shader-baker
   wine wine64 nsis wixl msitools unzip doctest-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
-  xvfb xauth xdotool x11-utils xclip imagemagick openbox fonts-wine)
+  xvfb xauth xdotool x11-utils xclip imagemagick openbox fonts-wine ffmpeg)
 
 problab_install_packages() {
     local missing=() pkg
@@ -60,3 +60,6 @@ problab_install_packages() {
         }
     fi
 }
+
+# The checks of scripts/check.sh: the C++ formatter and the shell scripts' linter.
+PROBLAB_CHECK_PACKAGES=(clang-format shellcheck)

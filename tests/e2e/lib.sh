@@ -274,6 +274,12 @@ SECOND_FIELD_BOX="220 93 45 21"
 MEMO="286 96 218 58"
 CHART="286 160 218 162"
 VIDEO_MIDDLE="70 160 100 140"  # the part of the video panel that no bar covers
+# The video panel follows the window: it keeps these distances to the client area's edges.
+PANEL_LEFT=24 PANEL_TOP=145 PANEL_RIGHT=270 PANEL_BOTTOM=22
+# The two empty button groups, stacked above the panel; they keep their place and size.
+BUTTON_GROUP1="16 128 49 194"
+BUTTON_GROUP2="176 128 89 193"
+BTN_FACE="#F0F0F0"              # clBtnFace, the window's colour, which the panel fills with
 BANNER="160 14 216 54"
 
 # at LOGICAL: the pixel coordinate at the scale factor S (1 unless a test sets it).
