@@ -174,10 +174,10 @@ close_about() {
 # window's events reach Orca. A phrase's end is followed by the next word or ends what was said.
 if dpkg --compare-versions "$(dpkg-query -W -f='${Version}' orca)" ge 48; then
     end='( |$)' button='кнопка' dialog='(рамка )?(return )?'
-    main_back= about_closed='Начать опыт кнопка\.'
+    main_back='' about_closed='Начать опыт кнопка\.'
 else
     end='\.( |$)' button='нажимаемая кнопка' dialog='рамка\. '
-    main_back='Опыты по теории вероятности рамка\.( |$)' about_closed=
+    main_back='Опыты по теории вероятности рамка\.( |$)' about_closed=''
 fi
 frame="рамка$end"
 

@@ -50,7 +50,9 @@ install_copy() {
     # library the e2e tests preload into the program.
     for d in /sys /dev /tmp "$BUILD"; do
         mkdir -p "$SYSTEM$d"
-        mount --rbind "$d" "$SYSTEM$d" && mount --make-rslave "$SYSTEM$d" || fail "could not show $d in the copy"
+        if ! mount --rbind "$d" "$SYSTEM$d" || ! mount --make-rslave "$SYSTEM$d"; then
+            fail "could not show $d in the copy"
+        fi
     done
     cp "$1" "$WORK/install.deb"
     chroot "$SYSTEM" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive \
