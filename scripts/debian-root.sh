@@ -158,6 +158,9 @@ shift 4
 pass=("${@:1:count}")
 shift "$count"
 bind() { mkdir -p "$dir$1" && mount --rbind "$1" "$dir$1" && mount --make-rslave "$dir$1"; }
+# The root on a mount of its own, so that "/" inside is a mount point, as on a machine: a test
+# that makes a mount namespace of its own (unshare -m) sets the propagation of "/".
+mount --bind "$dir" "$dir"
 mount -t proc proc "$dir/proc"
 bind /sys
 bind /dev
