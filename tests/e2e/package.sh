@@ -18,15 +18,8 @@ if [ -z "${PROBLAB_PACKAGE_NAMESPACE:-}" ]; then
         sudo -n true 2>/dev/null || { echo "FAIL: installing the package into a copy of the system needs root or sudo" >&2; exit 1; }
         as_root=(sudo -n --preserve-env)
     fi
-    exec "${as_root[@]}" env PROBLAB_PACKAGE_NAMESPACE=1 unshare --mount --propagation unchanged -- bash "$0" "$@"
+    exec "${as_root[@]}" env PROBLAB_PACKAGE_NAMESPACE=1 unshare --mount --propagation private -- bash "$0" "$@"
 fi
-# The copy's mounts must not reach the system's mount namespace. unshare's own --propagation
-# changes "/", which inside another release's root (a chroot) is no mount point; there the
-# root's /tmp, under which the copy is mounted, is one.
-mount --make-rslave / 2>/dev/null || mount --make-rslave /tmp || {
-    echo "FAIL: could not keep the copy's mounts to this test" >&2
-    exit 1
-}
 . "$(dirname "$0")/lib.sh"
 
 # install_copy DEB: apt-get installs DEB into an overlay of this system at $SYSTEM, as a lab PC's
