@@ -163,30 +163,29 @@ close_about() {
 
 # Orca's own words, as the release's Orca says them. Debian 12's Orca 43 ends a phrase that has
 # no full stop of its own with one ("рамка.", a banner's sentence), calls a push button
-# "нажимаемая кнопка" and names the main window ("... рамка.") whenever the focus comes back to
-# it. Debian 13's Orca 48 adds no full stop and says "кнопка"; it says "рамка" after a window's
-# name only when the window first takes the focus, and when the focus comes back to a window
-# it names the window only if the window's activation reaches it before the focus does, which
-# on a loaded machine it often does not: there the main window is known by the control it reads
-# (after About, the button that had the focus). A dialog that the main window took the focus
-# from for a moment while it opened is named again without "рамка", and the echo of the Enter
-# that opened it ("return") comes before the dialog's name or after it, as the key's and the
-# window's events reach Orca. A phrase's end is followed by the next word or ends what was said.
+# "нажимаемая кнопка" and names a window ("... рамка.") whenever it takes the focus. Debian 13's
+# Orca 48 adds no full stop and says "кнопка"; it names a window only if the window's activation
+# reaches it before the focus does, which on a loaded machine it often does not (seen: a dialog
+# opened and Orca said only "return 1 кнопка."; About closed and it said only "Начать опыт
+# кнопка."), and then says "рамка" only the first time. With Orca 48 a window is therefore known
+# by the control it reads: title NAME is the window's name as Orca 43 says it, and nothing for
+# Orca 48. A phrase's end is followed by the next word or ends what was said.
 if dpkg --compare-versions "$(dpkg-query -W -f='${Version}' orca)" ge 48; then
-    end='( |$)' button='кнопка' dialog='(рамка )?(return )?'
-    main_back='' about_closed='Начать опыт кнопка\.'
+    end='( |$)' button='кнопка' orca48=1
+    about_closed='Начать опыт кнопка\.'
 else
-    end='\.( |$)' button='нажимаемая кнопка' dialog='рамка\. '
-    main_back='Опыты по теории вероятности рамка\.( |$)' about_closed=''
+    end='\.( |$)' button='нажимаемая кнопка' orca48=
+    about_closed=''
 fi
-frame="рамка$end"
+title() { [ -n "$orca48" ] || printf '%s рамка\\.( |$)' "$1"; }
+main_back=$(title "Опыты по теории вероятности")
 
 # The walk, a step a line: keys (xdotool key names, or !function), what Orca must say after
 # them (a regular expression over what it said since, joined by spaces), and the step in
 # words. The percentages heard after a run stand as @P1@ and @P2@ in later steps.
 results='уведомление Вер\. вып\. в первом оп\. = ([0-9]+)%\. Вер\. вып\. во-втором оп\. = ([0-9]+)%\.'
 steps=(
-    "!open_window~Опыты по теории вероятности ${frame}.*Количество попыток в первом опыте текст\. 7\.~the window opens on the first field, its label and value"
+    "!open_window~${main_back}.*Количество попыток в первом опыте текст\. 7\.~the window opens on the first field, its label and value"
     "Tab~Количество попыток во-втором опыте текст\. 10000 выделен\.~the second field, its whole value"
     "Tab~Начать опыт $button\.~the button"
     "Return~$results~Enter on the button: both results, the focus staying on the button"
@@ -202,18 +201,18 @@ steps=(
     "F10~Выбор типа опыта\.~F10 opens the menu bar"
     "Down~Бросание монеты\.~the type menu's first item"
     "Down~Бросание кубика\.~and its second"
-    "Return~Выберите сторону кубика ${dialog}1 $button\.~the die dialog, on its first button"
+    "Return~$(title "Выберите сторону кубика")1 $button\.~the die dialog, on its first button"
     "Tab Tab Tab Tab~5 $button\.~the fifth face"
     "space~${main_back}.*уведомление Опыт с кубиком выбрасываем число 5${end}~the choice: back in the main window, the new banner as one sentence"
     "Tab Tab~Начать опыт $button\.~to the button again"
     "Return~$results~a die run: both results"
     "F10~Выбор типа опыта\.~the menu bar again"
     "Down~Бросание монеты\.~the coin"
-    "Return~Выберите орел или решку ${dialog}Орел $button\.~the coin dialog, on heads"
+    "Return~$(title "Выберите орел или решку")Орел $button\.~the coin dialog, on heads"
     "Tab~Решка $button\.~tails"
     "space~${main_back}.*уведомление Опыт с монетой выбрасываем решку${end}~the choice: the coin banner as one sentence"
     "F10 Right~О программе\.~the About command"
-    "Return~О программе ${dialog}Текст о программе только для чтения текст\. Программа предназначенна для выполнения лабораторных работ по~About opens on its text"
+    "Return~$(title "О программе")Текст о программе только для чтения текст\. Программа предназначенна для выполнения лабораторных работ по~About opens on its text"
     "KP_Add~Программа предназначенна .*ТРАМБИЛО.*Программирование: команда problab~Orca's say-all reads the whole text"
     "!close_about~${main_back}${about_closed}~About closes, the main window again"
     "shift+Tab~Количество попыток во-втором опыте текст\. 10000 выделен\.~back to the second field"
