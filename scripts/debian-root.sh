@@ -13,7 +13,8 @@
 # that makes the root; a run inside the root holds it against being made anew under it.
 # Inside the root the current folder, /tmp (so X servers of the root and of the machine see each
 # other's display numbers), /dev, /proc and /sys are the machine's; PROBLAB_ROOT_BINDS names
-# more folders to show there at their own paths, separated by spaces. The mounts live in a
+# more folders to show there at their own paths, separated by spaces, and PROBLAB_ROOT_PASS
+# more names of variables to hand to the command inside. The mounts live in a
 # mount namespace of the run's own and go with it.
 
 declare -A debian_root_codename=([12]=bookworm [13]=trixie)
@@ -142,7 +143,7 @@ debian_root_enter() {
     # What the command inside sees of the caller's environment: only what a build and its tests
     # are told from outside, never the machine's paths.
     local pass=() name
-    for name in CI TERM PROBLAB_BUILD_DIR PROBLAB_QT_JOBS PROBLAB_SCREEN; do
+    for name in CI TERM PROBLAB_BUILD_DIR PROBLAB_OTHER_PACKAGE PROBLAB_QT_JOBS PROBLAB_SCREEN ${PROBLAB_ROOT_PASS:-}; do
         [ -n "${!name:-}" ] && pass+=("$name=${!name}")
     done
     debian_root_as_root unshare --mount --propagation private -- /bin/bash -c "$debian_root_inside" debian-root \
@@ -157,6 +158,9 @@ shift 4
 pass=("${@:1:count}")
 shift "$count"
 bind() { mkdir -p "$dir$1" && mount --rbind "$1" "$dir$1" && mount --make-rslave "$dir$1"; }
+# The root on a mount of its own, so that "/" inside is a mount point, as on a machine: a test
+# that makes a mount namespace of its own (unshare -m) sets the propagation of "/".
+mount --bind "$dir" "$dir"
 mount -t proc proc "$dir/proc"
 bind /sys
 bind /dev

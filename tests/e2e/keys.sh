@@ -18,7 +18,7 @@ start_with_videos
 focus "$W"
 key_on text "Количество попыток в первом опыте" Tab
 key_on text "Количество попыток во-втором опыте" Tab
-key_on "push button" "Начать опыт" KP_Enter
+key_on "$BUTTON_ROLE" "Начать опыт" KP_Enter
 rm -f "$WORK/frame-old.png"
 poll 15 ran "$W" keypad-run || fail "the keypad's Enter on Button1 started no run: $SEEN"
 
@@ -81,10 +81,10 @@ D=$(wait_window "Выберите сторону кубика")
 shot_settled "$W" before-keypad-choice
 # The focus starts on "1"; three Tabs reach "4", which the keypad's Enter presses.
 focus "$D"
-key_on "push button" 1 Tab
-key_on "push button" 2 Tab
-key_on "push button" 3 Tab
-key_on "push button" 4 KP_Enter
+key_on "$BUTTON_ROLE" 1 Tab
+key_on "$BUTTON_ROLE" 2 Tab
+key_on "$BUTTON_ROLE" 3 Tab
+key_on "$BUTTON_ROLE" 4 KP_Enter
 wait_gone "Выберите сторону кубика"
 banner=$(crop $BANNER)
 banner_changed() {

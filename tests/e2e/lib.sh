@@ -10,6 +10,13 @@ if [ -n "${ACCESSIBLE:-}" ]; then
     [ -n "${PROBLAB_SESSION_BUS:-}" ] || exec env PROBLAB_SESSION_BUS=1 dbus-run-session -- bash "$0" "$@"
     export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 fi
+# The name AT-SPI gives a push button's role, in the words of the release's own at-spi2-core:
+# "push button" up to Debian 12's 2.46, "button" in Debian 13's 2.56.
+if dpkg --compare-versions "$(dpkg-query -W -f='${Version}' at-spi2-core 2>/dev/null)" ge 2.56; then
+    BUTTON_ROLE=button
+else
+    BUTTON_ROLE="push button"
+fi
 
 # The script sets SHOTS (where screenshots go) and PROBLAB (the binary) before or after.
 : "${SHOTS:?}"

@@ -43,7 +43,7 @@ look() {
     focus "$W"
     key_on text "Количество попыток в первом опыте" Tab
     key_on text "Количество попыток во-втором опыте" Tab
-    key_on "push button" "Начать опыт" space
+    key_on "$BUTTON_ROLE" "Начать опыт" space
     poll 20 bars || fail "$name: no bars after the run ($SEEN)"
     shot_settled "$W" "$name"
 }

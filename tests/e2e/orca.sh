@@ -161,14 +161,33 @@ close_about() {
     close_window "$(wait_window "О программе")" "О программе"
 }
 
+# Orca's own words, as the release's Orca says them. Debian 12's Orca 43 ends a phrase that has
+# no full stop of its own with one ("рамка.", a banner's sentence), calls a push button
+# "нажимаемая кнопка" and names a window ("... рамка.") whenever it takes the focus. Debian 13's
+# Orca 48 adds no full stop and says "кнопка"; it names a window only if the window's activation
+# reaches it before the focus does, which on a loaded machine it often does not (seen: a dialog
+# opened and Orca said only "return 1 кнопка."; About closed and it said only "Начать опыт
+# кнопка."), and then says "рамка" only the first time. With Orca 48 a window is therefore known
+# by the control it reads: title NAME is the window's name as Orca 43 says it, and nothing for
+# Orca 48. A phrase's end is followed by the next word or ends what was said.
+if dpkg --compare-versions "$(dpkg-query -W -f='${Version}' orca)" ge 48; then
+    end='( |$)' button='кнопка' orca48=1
+    about_closed='Начать опыт кнопка\.'
+else
+    end='\.( |$)' button='нажимаемая кнопка' orca48=
+    about_closed=''
+fi
+title() { [ -n "$orca48" ] || printf '%s рамка\\.( |$)' "$1"; }
+main_back=$(title "Опыты по теории вероятности")
+
 # The walk, a step a line: keys (xdotool key names, or !function), what Orca must say after
 # them (a regular expression over what it said since, joined by spaces), and the step in
 # words. The percentages heard after a run stand as @P1@ and @P2@ in later steps.
 results='уведомление Вер\. вып\. в первом оп\. = ([0-9]+)%\. Вер\. вып\. во-втором оп\. = ([0-9]+)%\.'
 steps=(
-    "!open_window~Опыты по теории вероятности рамка\. .*Количество попыток в первом опыте текст\. 7\.~the window opens on the first field, its label and value"
+    "!open_window~${main_back}.*Количество попыток в первом опыте текст\. 7\.~the window opens on the first field, its label and value"
     "Tab~Количество попыток во-втором опыте текст\. 10000 выделен\.~the second field, its whole value"
-    "Tab~Начать опыт нажимаемая кнопка\.~the button"
+    "Tab~Начать опыт $button\.~the button"
     "Return~$results~Enter on the button: both results, the focus staying on the button"
     "Tab~Результаты опыта текст\. Вер\. вып\. в первом оп\. = @P1@%~the result box reads from its first line"
     "Down~Вер\. вып\. во-втором оп\. = @P2@%~and its second"
@@ -182,25 +201,25 @@ steps=(
     "F10~Выбор типа опыта\.~F10 opens the menu bar"
     "Down~Бросание монеты\.~the type menu's first item"
     "Down~Бросание кубика\.~and its second"
-    "Return~Выберите сторону кубика рамка\. 1 нажимаемая кнопка\.~the die dialog, on its first button"
-    "Tab Tab Tab Tab~5 нажимаемая кнопка\.~the fifth face"
-    "space~Опыты по теории вероятности рамка\. .*уведомление Опыт с кубиком выбрасываем число 5\.~the choice: back in the main window, the new banner as one sentence"
-    "Tab Tab~Начать опыт нажимаемая кнопка\.~to the button again"
+    "Return~$(title "Выберите сторону кубика")1 $button\.~the die dialog, on its first button"
+    "Tab Tab Tab Tab~5 $button\.~the fifth face"
+    "space~${main_back}.*уведомление Опыт с кубиком выбрасываем число 5${end}~the choice: back in the main window, the new banner as one sentence"
+    "Tab Tab~Начать опыт $button\.~to the button again"
     "Return~$results~a die run: both results"
     "F10~Выбор типа опыта\.~the menu bar again"
     "Down~Бросание монеты\.~the coin"
-    "Return~Выберите орел или решку рамка\. Орел нажимаемая кнопка\.~the coin dialog, on heads"
-    "Tab~Решка нажимаемая кнопка\.~tails"
-    "space~Опыты по теории вероятности рамка\. .*уведомление Опыт с монетой выбрасываем решку\.~the choice: the coin banner as one sentence"
+    "Return~$(title "Выберите орел или решку")Орел $button\.~the coin dialog, on heads"
+    "Tab~Решка $button\.~tails"
+    "space~${main_back}.*уведомление Опыт с монетой выбрасываем решку${end}~the choice: the coin banner as one sentence"
     "F10 Right~О программе\.~the About command"
-    "Return~О программе рамка\. Текст о программе только для чтения текст\. Программа предназначенна для выполнения лабораторных работ по~About opens on its text"
+    "Return~$(title "О программе")Текст о программе только для чтения текст\. Программа предназначенна для выполнения лабораторных работ по~About opens on its text"
     "KP_Add~Программа предназначенна .*ТРАМБИЛО.*Программирование: команда problab~Orca's say-all reads the whole text"
-    "!close_about~Опыты по теории вероятности рамка\.~About closes, the main window again"
+    "!close_about~${main_back}${about_closed}~About closes, the main window again"
     "shift+Tab~Количество попыток во-втором опыте текст\. 10000 выделен\.~back to the second field"
     "0~(^| )0( |$)~a zero in place of its number"
-    "Tab~Начать опыт нажимаемая кнопка\.~to the button"
+    "Tab~Начать опыт $button\.~to the button"
     "Return~тревога problab\. Invalid floating point operation\.~a run that fails: the error box reads its title and message"
-    "Return~Опыты по теории вероятности рамка\.~OK closes the box, the main window again"
+    "Return~${main_back}Начать опыт $button\.~OK closes the box, the main window again, on the button"
 )
 P1= P2=
 n=0
@@ -223,7 +242,7 @@ for step in "${steps[@]}"; do
 done
 
 # Each announcement once: each banner after its choice, and the results after each run.
-count() { spoken | grep -c -- "$1" || true; }
+count() { spoken | paste -sd " " - | grep -o -- "$1" | wc -l; }
 for banner in "Опыт с кубиком выбрасываем число 5" "Опыт с монетой выбрасываем решку"; do
     times=$(count "уведомление $banner")
     [ "$times" = 1 ] || fail "the banner \"$banner\" was spoken $times times: $(spoken | paste -sd '/' -)"
