@@ -3,8 +3,8 @@
 # package's dependencies and its test take both from here, so that each release's package
 # depends on what that release's Qt plays through, and nothing else.
 #   PROBLAB_MEDIA_BACKENDS  the backends whose plugins are in Qt's multimedia plugin folder
-#   PROBLAB_MEDIA_BACKEND   the one the program plays through: GStreamer on a Qt before 6.5
-#                           that has its plugin, Qt's FFmpeg backend otherwise
+#   PROBLAB_MEDIA_BACKEND   the one the program plays through: Qt's FFmpeg backend wherever
+#                           Qt has it, GStreamer on a Qt that has only that
 #   PROBLAB_MEDIA_PACKAGES  that backend's packages, a CMake list
 set(PROBLAB_MEDIA_PLUGIN_DIR "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}/multimedia")
 file(GLOB PROBLAB_MEDIA_PLUGINS LIST_DIRECTORIES false "${PROBLAB_MEDIA_PLUGIN_DIR}/lib*mediaplugin.so")
@@ -15,10 +15,10 @@ foreach(plugin IN LISTS PROBLAB_MEDIA_PLUGINS)
   list(APPEND PROBLAB_MEDIA_BACKENDS ${name})
 endforeach()
 
-if("gstreamer" IN_LIST PROBLAB_MEDIA_BACKENDS AND Qt6_VERSION VERSION_LESS 6.5)
-  set(PROBLAB_MEDIA_BACKEND gstreamer)
-elseif("ffmpeg" IN_LIST PROBLAB_MEDIA_BACKENDS)
+if("ffmpeg" IN_LIST PROBLAB_MEDIA_BACKENDS)
   set(PROBLAB_MEDIA_BACKEND ffmpeg)
+elseif("gstreamer" IN_LIST PROBLAB_MEDIA_BACKENDS)
+  set(PROBLAB_MEDIA_BACKEND gstreamer)
 else()
   message(FATAL_ERROR "Qt ${Qt6_VERSION} has no media backend that plays the videos in ${PROBLAB_MEDIA_PLUGIN_DIR} "
                       "(found: ${PROBLAB_MEDIA_BACKENDS}); Debian's libqt6multimedia6 brings them")
