@@ -26,7 +26,6 @@ constexpr std::int64_t kBusyCounts[] = {1000000, 100000000, 2147483647};
 
 int Cores() { return static_cast<int>(std::thread::hardware_concurrency()); }
 
-
 void Count(benchmark::State& state, const CountFn& count, int n, bool busy) {
     const auto trials = static_cast<std::int32_t>(state.range(0));
     engine::SetSeed(12345);
@@ -53,12 +52,13 @@ enum class Load { Quiet, Busy, AfterPause };
 void Register(const std::string& name, const CountFn& count, const auto& counts, Load load = Load::Quiet) {
     const bool afterPause = load == Load::AfterPause;
     for (const auto& [die, n] : {std::pair{"coin", 2}, std::pair{"die", 6}}) {
-        auto* bench = benchmark::RegisterBenchmark((name + "/" + die).c_str(), [count, n, load](benchmark::State& state) {
-            if (load == Load::AfterPause)
-                CountAfterPause(state, count, n);
-            else
-                Count(state, count, n, load == Load::Busy);
-        });
+        auto* bench = benchmark::RegisterBenchmark((name + "/" + die).c_str(),
+                                                   [count, n, load](benchmark::State& state) {
+                                                       if (load == Load::AfterPause)
+                                                           CountAfterPause(state, count, n);
+                                                       else
+                                                           Count(state, count, n, load == Load::Busy);
+                                                   });
         for (std::int64_t trials : counts) bench->Arg(trials);
         bench->Unit(benchmark::kMicrosecond);
         if (afterPause)
@@ -82,9 +82,12 @@ int main(int argc, char** argv) {
     Register("Plain", &engine::CountDrawsPlain, kCounts);
     for (const engine::Kernel& kernel : engine::Kernels()) {
         if (!kernel.Supported()) continue;
-        Register(std::string("Kernel/") + kernel.name, [&kernel](std::int32_t n, std::int32_t k, std::int32_t trials) {
-            return engine::CountDrawsWith(kernel, n, k, trials);
-        }, kCounts);
+        Register(
+            std::string("Kernel/") + kernel.name,
+            [&kernel](std::int32_t n, std::int32_t k, std::int32_t trials) {
+                return engine::CountDrawsWith(kernel, n, k, trials);
+            },
+            kCounts);
     }
     const int cores = Cores();
     const auto threaded = [](int threads) {

@@ -32,10 +32,14 @@ Options Parse(int argc, char** argv) {
     Options o;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i], value = argv[i + 1];
-        if (key == "--runs") o.runs = std::stoi(value);
-        else if (key == "--gap-max") o.gapMax = std::stoi(value);
-        else if (key == "--seed") o.seed = static_cast<unsigned>(std::stoul(value));
-        else if (key == "--videos") o.videos = value;
+        if (key == "--runs")
+            o.runs = std::stoi(value);
+        else if (key == "--gap-max")
+            o.gapMax = std::stoi(value);
+        else if (key == "--seed")
+            o.seed = static_cast<unsigned>(std::stoul(value));
+        else if (key == "--videos")
+            o.videos = value;
         else {
             std::fprintf(stderr, "player_soak: unknown option %s\n", key.c_str());
             std::exit(2);
@@ -114,8 +118,8 @@ int main(int argc, char** argv) {
     std::sort(sorted.begin(), sorted.end());
     std::printf("%d runs (%s, gaps 0-%d ms, seed %u) in %.0f s\n", options.runs, options.videos.c_str(), options.gapMax,
                 options.seed, session.elapsed() / 1000.0);
-    std::printf("  %s: %d\n", broken ? "runs without the box for the broken file" : "runs with a box or without results",
-                wrongBoxes);
+    std::printf("  %s: %d\n",
+                broken ? "runs without the box for the broken file" : "runs with a box or without results", wrongBoxes);
     if (!broken) {
         std::printf("  videos stopped before their end: %d\n", stoppedEarly);
         if (turns) std::printf("  runs showing the other video: %d\n", wrongVideos);

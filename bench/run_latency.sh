@@ -16,4 +16,4 @@ problab=${2:?}
 videos=${3:?}
 samples=${4:-10}
 only=${5:-}
-exec bash "$(dirname "$0")/in_xvfb.sh" "$tool" "$problab" "$videos" "$samples" $only
+exec bash "$(dirname "$0")/in_xvfb.sh" "$tool" "$problab" "$videos" "$samples" ${only:+"$only"}

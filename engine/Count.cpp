@@ -112,7 +112,8 @@ std::int32_t CountDrawsThreaded(const Kernel& kernel, int threads, std::int32_t 
 }
 
 std::int32_t CountDraws(std::int32_t n, std::int32_t k, std::int32_t trials) {
-    if (trials >= kThreadedBreakEven && g_threads > 1) return CountDrawsThreaded(ChosenKernel(), g_threads, n, k, trials);
+    if (trials >= kThreadedBreakEven && g_threads > 1)
+        return CountDrawsThreaded(ChosenKernel(), g_threads, n, k, trials);
     return CountDrawsWith(ChosenKernel(), n, k, trials);
 }
 

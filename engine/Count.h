@@ -52,8 +52,7 @@ void SetChosenKernel(const Kernel& kernel);
 // the count's pool, the calling thread one of them. Both leave the seed where the plain loop
 // leaves it.
 std::int32_t CountDrawsWith(const Kernel& kernel, std::int32_t n, std::int32_t k, std::int32_t trials);
-std::int32_t CountDrawsThreaded(const Kernel& kernel, int threads, std::int32_t n, std::int32_t k,
-                                std::int32_t trials);
+std::int32_t CountDrawsThreaded(const Kernel& kernel, int threads, std::int32_t n, std::int32_t k, std::int32_t trials);
 
 // How many threads CountDraws splits a long count over; 0 or less means one per core. The
 // program starts with one per core, or with what PROBLAB_COUNT_THREADS says: with it and

@@ -36,7 +36,7 @@ struct Interval {
 };
 constexpr Interval HitInterval(std::int32_t n, std::int32_t k) {
     const auto m = static_cast<std::uint32_t>(n);
-    const auto r = static_cast<std::uint32_t>(k) - 1u;  // the r that gives draw k
+    const auto r = static_cast<std::uint32_t>(k) - 1u;                 // the r that gives draw k
     if (m == 0) return r == 0 ? Interval{0, kSeedSpace} : Interval{};  // every draw is 1
     if (r >= m) return {};
     const auto ceilDiv = [m](std::uint64_t numerator) -> std::uint64_t {

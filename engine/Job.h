@@ -14,12 +14,12 @@ namespace engine {
 struct Job {
     const Kernel* kernel = nullptr;
     std::uint32_t seed = 0, low = 0, width = 0;
-    std::uint64_t rows = 0;           // whole rows of the table
-    std::uint32_t leftover = 0;       // the draws after them, fewer than a row
-    std::uint32_t itemColumns = 0;    // an item's width; the last one across may be narrower
-    std::uint32_t columnItems = 0;    // items across the table
-    std::uint64_t itemRows = 0;       // an item's height; the last one down may be lower
-    std::uint64_t stepRows = 0;       // an item is counted this many rows at a time
+    std::uint64_t rows = 0;         // whole rows of the table
+    std::uint32_t leftover = 0;     // the draws after them, fewer than a row
+    std::uint32_t itemColumns = 0;  // an item's width; the last one across may be narrower
+    std::uint32_t columnItems = 0;  // items across the table
+    std::uint64_t itemRows = 0;     // an item's height; the last one down may be lower
+    std::uint64_t stepRows = 0;     // an item is counted this many rows at a time
     std::uint32_t items = 0;
     int threads = 1;
 };

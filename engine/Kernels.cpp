@@ -190,8 +190,8 @@ bool SystemSaves(std::uint32_t state) {
     __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
     return (low & state) == state;
 }
-constexpr std::uint32_t kYmmState = 0x06;   // xmm, upper ymm
-constexpr std::uint32_t kZmmState = 0xE6;   // and the masks, upper zmm 0-15, zmm 16-31
+constexpr std::uint32_t kYmmState = 0x06;  // xmm, upper ymm
+constexpr std::uint32_t kZmmState = 0xE6;  // and the masks, upper zmm 0-15, zmm 16-31
 
 // Legacy SSE instructions run about four times slower on the Zen 5 below while the upper halves
 // of ymm0-15 hold something (2^31 draws by the generic kernel: 590 ms instead of 145), and the
@@ -292,25 +292,25 @@ __attribute__((target("sse4.1"))) std::uint64_t Sse41Blocks(std::uint32_t* lanes
     return VectorBlocks<kSse41Lanes, kSse41Chains>(lanes, blocks, b);
 }
 __attribute__((target("sse4.1"))) std::uint64_t Sse41Columns(std::uint32_t seed, std::uint32_t columns,
-                                                             std::uint64_t rows, std::uint32_t low, std::uint32_t width) {
+                                                             std::uint64_t rows, std::uint32_t low,
+                                                             std::uint32_t width) {
     ClearUpperHalves();
     return ColumnBlocks<kSse41Lanes, kSse41Vectors>(seed, columns, rows, low, width);
 }
 
 constexpr std::array kKernels{
-    Kernel{"avx512", &HasAvx512,
-           &CountBy<kAvx512Lanes * kAvx512Chains, &Avx512Blocks, &Avx512Columns, kAvx512MinRows>, &Avx512Columns},
-    Kernel{"avx2", &HasAvx2, &CountBy<kAvx2Lanes * kAvx2Chains, &Avx2Blocks, &Avx2Columns, kAvx2MinRows>,
-           &Avx2Columns},
+    Kernel{"avx512", &HasAvx512, &CountBy<kAvx512Lanes * kAvx512Chains, &Avx512Blocks, &Avx512Columns, kAvx512MinRows>,
+           &Avx512Columns},
+    Kernel{"avx2", &HasAvx2, &CountBy<kAvx2Lanes * kAvx2Chains, &Avx2Blocks, &Avx2Columns, kAvx2MinRows>, &Avx2Columns},
     Kernel{"sse4.1", &HasSse41, &CountBy<kSse41Lanes * kSse41Chains, &Sse41Blocks, &Sse41Columns, kSse41MinRows>,
            &Sse41Columns},
-    Kernel{"generic", &Always, &CountBy<kGenericLanes * kGenericChains, &GenericBlocks, &GenericColumns, kGenericMinRows>,
-           &GenericColumns},
+    Kernel{"generic", &Always,
+           &CountBy<kGenericLanes * kGenericChains, &GenericBlocks, &GenericColumns, kGenericMinRows>, &GenericColumns},
 };
 #else
 constexpr std::array kKernels{
-    Kernel{"generic", &Always, &CountBy<kGenericLanes * kGenericChains, &GenericBlocks, &GenericColumns, kGenericMinRows>,
-           &GenericColumns},
+    Kernel{"generic", &Always,
+           &CountBy<kGenericLanes * kGenericChains, &GenericBlocks, &GenericColumns, kGenericMinRows>, &GenericColumns},
 };
 #endif
 
@@ -319,13 +319,15 @@ constexpr std::array kKernels{
 // the one before, a multiply and an add: 4 cycles a draw, 0.9 G draws/s on the Zen 5 above.
 Tally CountPlain(std::uint32_t seed, std::uint64_t draws, std::uint32_t low, std::uint32_t width) {
     Tally tally{0, seed};
-    for (std::uint64_t i = 0; i < draws; ++i) tally.hits += static_cast<std::uint32_t>((tally.seed = Step(tally.seed)) - low) < width;
+    for (std::uint64_t i = 0; i < draws; ++i)
+        tally.hits += static_cast<std::uint32_t>((tally.seed = Step(tally.seed)) - low) < width;
     return tally;
 }
 std::uint64_t PlainColumns(std::uint32_t seed, std::uint32_t columns, std::uint64_t rows, std::uint32_t low,
                            std::uint32_t width) {
     std::uint64_t hits = 0;
-    for (std::uint64_t row = 0; row < rows; ++row) hits += CountPlain(Jump(row << kColumnsLog).Apply(seed), columns, low, width).hits;
+    for (std::uint64_t row = 0; row < rows; ++row)
+        hits += CountPlain(Jump(row << kColumnsLog).Apply(seed), columns, low, width).hits;
     return hits;
 }
 constexpr Kernel kPlain{"plain", &Always, &CountPlain, &PlainColumns};

@@ -128,7 +128,8 @@ private:
             if (ticket >> 32 != generation) return;
             const auto item = static_cast<std::uint32_t>(ticket);
             if (item >= job.items) break;
-            if (!ticket_.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+            if (!ticket_.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel,
+                                               std::memory_order_acquire))
                 continue;
             CountItem(job, generation, item);
             ticket = ticket_.load(std::memory_order_acquire);

@@ -110,7 +110,8 @@ QRect TChart::PlotRect() const {
     // Below it: a tick and one line of bar labels.
     const int bottom = height() - kMargin - fm.height() - kTick - 1;
     // Left of it: the widest value label and its tick.
-    const int labels = std::max(fm.horizontalAdvance(AxisLabel(leftMinimum_)), fm.horizontalAdvance(AxisLabel(leftMaximum_)));
+    const int labels = std::max(fm.horizontalAdvance(AxisLabel(leftMinimum_)),
+                                fm.horizontalAdvance(AxisLabel(leftMaximum_)));
     const int left = kMargin + labels + kLabelGap + kTick;
     const int right = width() - kMargin - kPlotRightGap;
     return QRect(QPoint(left, top), QPoint(right, bottom));
@@ -151,7 +152,8 @@ QRect TChart::MarkRect(int i) const {
     const QPointF top = BarTop(i);
     // The arrow runs up from the bar's top to the mark's bottom edge.
     const QSize size(fm.horizontalAdvance(series_.MarkText(i)) + kMarkPadWidth, fm.height() + kMarkPadHeight);
-    QRect box(QPoint(int(top.x()) - size.width() / 2, int(top.y()) - series_.MarksArrowLength - size.height() + 1), size);
+    QRect box(QPoint(int(top.x()) - size.width() / 2, int(top.y()) - series_.MarksArrowLength - size.height() + 1),
+              size);
     // Always whole inside the chart, even where that means covering the title.
     const QRect inside = rect().adjusted(1, 1, -1, -1);
     box.moveLeft(std::clamp(box.left(), inside.left(), std::max(inside.left(), inside.right() - box.width() + 1)));

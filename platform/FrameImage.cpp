@@ -16,17 +16,12 @@ struct Matrix {
 Matrix MatrixFor(const QVideoFrameFormat& format) {
     double kr = 0.299, kb = 0.114;  // BT.601, what standard-definition video uses
     switch (format.colorSpace()) {
-    case QVideoFrameFormat::ColorSpace_BT709:
-        kr = 0.2126, kb = 0.0722;
-        break;
-    case QVideoFrameFormat::ColorSpace_BT2020:
-        kr = 0.2627, kb = 0.0593;
-        break;
+    case QVideoFrameFormat::ColorSpace_BT709: kr = 0.2126, kb = 0.0722; break;
+    case QVideoFrameFormat::ColorSpace_BT2020: kr = 0.2627, kb = 0.0593; break;
     case QVideoFrameFormat::ColorSpace_Undefined:
         if (format.frameHeight() >= 720) kr = 0.2126, kb = 0.0722;
         break;
-    default:
-        break;
+    default: break;
     }
     const bool full = format.colorRange() == QVideoFrameFormat::ColorRange_Full;
     const double ys = full ? 1.0 : 255.0 / 219.0, cs = full ? 1.0 : 255.0 / 224.0, kg = 1.0 - kr - kb;
@@ -51,13 +46,14 @@ inline QRgb ToRgb(const Matrix& m, int y, int u, int v) {
 // Where the three components of a pixel are, for every layout that we convert.
 struct Layout {
     int yPlane, uPlane, vPlane;
-    int yStep, cStep;       // bytes from one sample to the next one of the same component
+    int yStep, cStep;         // bytes from one sample to the next one of the same component
     int yByte, uByte, vByte;  // offset of the first sample inside its plane's row
-    int cShiftX, cShiftY;   // chroma subsampling
+    int cShiftX, cShiftY;     // chroma subsampling
 };
 
 bool LayoutFor(Format f, Layout& l) {
     switch (f) {
+    // clang-format off
     case Format::Format_YUV420P: l = {0, 1, 2, 1, 1, 0, 0, 0, 1, 1}; return true;
     case Format::Format_YV12:    l = {0, 2, 1, 1, 1, 0, 0, 0, 1, 1}; return true;
     case Format::Format_YUV422P: l = {0, 1, 2, 1, 1, 0, 0, 0, 1, 0}; return true;
@@ -65,6 +61,7 @@ bool LayoutFor(Format f, Layout& l) {
     case Format::Format_NV21:    l = {0, 1, 1, 1, 2, 0, 1, 0, 1, 1}; return true;
     case Format::Format_UYVY:    l = {0, 0, 0, 2, 4, 1, 0, 2, 1, 0}; return true;
     case Format::Format_YUYV:    l = {0, 0, 0, 2, 4, 0, 1, 3, 1, 0}; return true;
+    // clang-format on
     default: return false;
     }
 }
@@ -148,6 +145,7 @@ QImage FrameToImage(const QVideoFrame& source) {
     frame.unmap();
     // Some surfaces are stored mirrored, or bottom row first.
     if (frame.surfaceFormat().isMirrored()) image = image.mirrored(true, false);
-    if (frame.surfaceFormat().scanLineDirection() == QVideoFrameFormat::BottomToTop) image = image.mirrored(false, true);
+    if (frame.surfaceFormat().scanLineDirection() == QVideoFrameFormat::BottomToTop)
+        image = image.mirrored(false, true);
     return image;
 }

@@ -18,7 +18,8 @@ void RunOnWorkerThread(const std::function<void()>& work) {
             } catch (...) {
                 failure = std::current_exception();
             }
-            QMetaObject::invokeMethod(&here, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &here, [&loop] { loop.quit(); }, Qt::QueuedConnection);
         });
     } catch (const std::system_error&) {
         work();  // the system gives no thread: the work runs here, as it would without one

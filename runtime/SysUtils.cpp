@@ -63,4 +63,3 @@ std::int32_t StrToInt(std::string_view text) {
     return negative ? static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(value))
                     : static_cast<std::int32_t>(value);
 }
-

@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-
 class Exception {
 public:
     explicit Exception(std::string message);
@@ -25,11 +24,11 @@ private:
     const void* addr_;
 };
 
-#define PROBLAB_EXCEPTION_CLASS(Name)                                \
-    class Name : public Exception {                                  \
-    public:                                                          \
-        using Exception::Exception;                                  \
-        const char* ClassName() const override { return #Name; }     \
+#define PROBLAB_EXCEPTION_CLASS(Name)                            \
+    class Name : public Exception {                              \
+    public:                                                      \
+        using Exception::Exception;                              \
+        const char* ClassName() const override { return #Name; } \
     }
 
 PROBLAB_EXCEPTION_CLASS(EConvertError);
@@ -44,4 +43,3 @@ PROBLAB_EXCEPTION_CLASS(EAbort);
 // decimal digits or a hexadecimal number after "$", "x", "X", "0x" or "0X", and nothing after.
 // Anything else throws EConvertError "'<text>' is not a valid integer value".
 std::int32_t StrToInt(std::string_view text);
-

@@ -108,7 +108,8 @@ inline QList<BannerLine> ReadBanner(TLabel* label) {
     QList<int> borders = {top};
     for (int k = 1; k < n; ++k) {
         const int middle = top + height * k / n, reach = height / (2 * n);
-        borders.push_back(int(std::min_element(inRow.begin() + middle - reach, inRow.begin() + middle + reach + 1) - inRow.begin()));
+        borders.push_back(
+            int(std::min_element(inRow.begin() + middle - reach, inRow.begin() + middle + reach + 1) - inRow.begin()));
     }
     borders.push_back(top + height);
 
@@ -118,7 +119,8 @@ inline QList<BannerLine> ReadBanner(TLabel* label) {
     for (int k = 0; k < n; ++k) {
         BannerLine line{texts[k], image.copy(0, borders[k], image.width(), borders[k + 1] - borders[k]), window, {}};
         const double left = room.left() + (room.width() - metrics.horizontalAdvance(line.text)) / 2;
-        for (int i = 0; i <= line.text.size(); ++i) line.x.push_back(left + metrics.horizontalAdvance(line.text.left(i)));
+        for (int i = 0; i <= line.text.size(); ++i)
+            line.x.push_back(left + metrics.horizontalAdvance(line.text.left(i)));
         lines.push_back(line);
     }
     return lines;
@@ -148,13 +150,17 @@ inline QString BannerFaults(TLabel* label) {
             if (line.SpaceAt(gap) >= 0)
                 ++spaces;
             else if (2 * gap.Width() >= space)
-                faults << Utf8("«%1»: a gap of %2 inside a word, the space after «Опыт» is %3").arg(line.text, Widths({gap})).arg(space);
+                faults << Utf8("«%1»: a gap of %2 inside a word, the space after «Опыт» is %3")
+                              .arg(line.text, Widths({gap}))
+                              .arg(space);
         }
-        if (spaces != line.text.count(' ')) faults << Utf8("«%1»: words run together, gaps %2").arg(line.text, Widths(gaps));
+        if (spaces != line.text.count(' '))
+            faults << Utf8("«%1»: words run together, gaps %2").arg(line.text, Widths(gaps));
         for (int i = 0; i < line.text.size(); ++i) {
             if (line.text[i] == QChar(u'п') || line.text[i] == QChar(u'н')) {
                 const QList<Run> stems = line.Stems(i);
-                if (stems.size() != 2 || std::any_of(stems.begin(), stems.end(), [](const Run& s) { return s.Width() < 2; }))
+                if (stems.size() != 2 ||
+                    std::any_of(stems.begin(), stems.end(), [](const Run& s) { return s.Width() < 2; }))
                     faults << Utf8("«%1»: the stems of «%2» are %3").arg(line.text, line.text[i], Widths(stems));
             }
             if (line.text[i] == QChar(u'й') && line.AboveStems(i) < 3)

@@ -75,7 +75,9 @@ inline QByteArray ReadAll(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-inline QByteArray CommittedVideo(const char* name) { return ReadAll(QString::fromUtf8(PROBLAB_VIDEO_DIR "/") + Utf8(name)); }
+inline QByteArray CommittedVideo(const char* name) {
+    return ReadAll(QString::fromUtf8(PROBLAB_VIDEO_DIR "/") + Utf8(name));
+}
 
 // The coin video with a header that no demuxer takes: the size of its first header object
 // (the file properties, at byte 30) says more than 4 GB. The media layer rejects it at once.

@@ -38,7 +38,8 @@ public:
         QDir::setCurrent(dir_.path());
         if (videos == WithVideos) {
             for (const char* name : {"Руб.wmv", "Куб.wmv"})
-                QFile::copy(QString::fromUtf8(PROBLAB_VIDEO_DIR "/") + QString::fromUtf8(name), QString::fromUtf8(name));
+                QFile::copy(QString::fromUtf8(PROBLAB_VIDEO_DIR "/") + QString::fromUtf8(name),
+                            QString::fromUtf8(name));
         }
         static int argc = 1;
         static char name[] = "problab";

@@ -52,10 +52,12 @@ private slots:
         QTest::addColumn<bool>("run");
         QTest::addColumn<bool>("fakeClock");
         QTest::addColumn<double>("first");  // the first bar's value, -1 where the run decides it
+        // clang-format off
         QTest::newRow("start state") << "2" << "1" << false << false << 0.0;
         QTest::newRow("0%: a coin counting threes") << "2" << "3" << true << false << 0.0;
         QTest::newRow("57%: four heads in seven") << "2" << "1" << true << true << 57.0;
         QTest::newRow("100%: one possible outcome") << "1" << "1" << true << false << 100.0;
+        // clang-format on
     }
     void chartShowsTheBars() {
         QFETCH(QString, edit1);
@@ -116,13 +118,15 @@ private slots:
             if (s->YValue(i) == 0) {
                 QVERIFY2(bar.isNull(), qPrintable(text));
             } else {
-                QVERIFY2(qAbs(bar.top() - (top + 1)) <= 1, qPrintable(QString("bar top %1, scale %2").arg(bar.top()).arg(top)));
+                QVERIFY2(qAbs(bar.top() - (top + 1)) <= 1,
+                         qPrintable(QString("bar top %1, scale %2").arg(bar.top()).arg(top)));
                 QCOMPARE(bar.bottom(), plot.bottom() - 1);
                 QVERIFY(bar.width() > plot.width() / 4);
             }
             // The label under the bar, centred on it.
             const int centre = slot.center().x();
-            const QRect under = FindInk(image, QRect(slot.left(), plot.bottom() + 6, slot.width(), chart->height() - plot.bottom() - 7));
+            const QRect under = FindInk(
+                image, QRect(slot.left(), plot.bottom() + 6, slot.width(), chart->height() - plot.bottom() - 7));
             QVERIFY2(qAbs(under.width() - metrics.boundingRect(text).width()) <= 2,
                      qPrintable(QString("'%1' under the bar is %2 wide").arg(text).arg(under.width())));
             QVERIFY(qAbs(under.center().x() - centre) <= 2);
@@ -195,7 +199,8 @@ private slots:
         chart->SetTitleText(QString());
         const QRect top = chart->PlotRect();
         QVERIFY(top.top() - 20 - chart->MarkRect(1).height() < 0);
-        const QRect back = FindColour(chart->grab().toImage(), QRect(top.center().x(), 0, top.width() / 2, top.top()), kMarkBack);
+        const QRect back = FindColour(chart->grab().toImage(), QRect(top.center().x(), 0, top.width() / 2, top.top()),
+                                      kMarkBack);
         QCOMPARE(back.top() - 1, 1);
         QCOMPARE(chart->MarkRect(1).top(), 1);
     }

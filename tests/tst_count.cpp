@@ -41,27 +41,37 @@ const std::vector<Way>& Ways() {
         std::vector<Way> all;
         for (const engine::Kernel& kernel : engine::Kernels()) {
             if (!kernel.Supported()) continue;
-            all.push_back({kernel.name, [&kernel](std::int32_t n, std::int32_t k, std::int32_t trials) {
+            all.push_back({kernel.name,
+                           [&kernel](std::int32_t n, std::int32_t k, std::int32_t trials) {
                                return engine::CountDrawsWith(kernel, n, k, trials);
-                           }, 0});
+                           },
+                           0});
             if (&kernel == &engine::ChosenKernel()) continue;
-            all.push_back({std::string(kernel.name) + " threads=3", [&kernel](std::int32_t n, std::int32_t k, std::int32_t trials) {
+            all.push_back({std::string(kernel.name) + " threads=3",
+                           [&kernel](std::int32_t n, std::int32_t k, std::int32_t trials) {
                                return engine::CountDrawsThreaded(kernel, 3, n, k, trials);
-                           }, 3});
+                           },
+                           3});
         }
         // The slow one, which only benchmarks and tests name; too slow for the largest count.
         const engine::Kernel& plain = *engine::FindKernel("plain");
-        all.push_back({"plain", [&plain](std::int32_t n, std::int32_t k, std::int32_t trials) {
+        all.push_back({"plain",
+                       [&plain](std::int32_t n, std::int32_t k, std::int32_t trials) {
                            return engine::CountDrawsWith(plain, n, k, trials);
-                       }, 0, true});
-        all.push_back({"plain threads=3", [&plain](std::int32_t n, std::int32_t k, std::int32_t trials) {
+                       },
+                       0, true});
+        all.push_back({"plain threads=3",
+                       [&plain](std::int32_t n, std::int32_t k, std::int32_t trials) {
                            return engine::CountDrawsThreaded(plain, 3, n, k, trials);
-                       }, 3, true});
+                       },
+                       3, true});
         for (int threads : kThreadCounts) {
             const int t = threads == 0 ? Cores() : threads;
-            all.push_back({"threads=" + std::to_string(t), [t](std::int32_t n, std::int32_t k, std::int32_t trials) {
+            all.push_back({"threads=" + std::to_string(t),
+                           [t](std::int32_t n, std::int32_t k, std::int32_t trials) {
                                return engine::CountDrawsThreaded(engine::ChosenKernel(), t, n, k, trials);
-                           }, t});
+                           },
+                           t});
         }
         return all;
     }();
@@ -84,13 +94,12 @@ Plain PlainCount(int n, int k, int trials, std::uint32_t seed) {
     return known[key] = {hits, engine::Seed()};
 }
 
-
 // Counts around every boundary a way has: blocks of 16 to 80 lanes, the rows of the table
 // where the column loop starts to pay and, split over threads, the draws below the last whole
 // row alone, with one row or a few above them.
 std::vector<int> BoundaryTrials(int threads) {
-    std::vector<int> trials = {1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 32, 33, 47, 48, 49, 63, 64, 65,
-                               79, 80, 81, 95, 96, 97, 128, 191, 255, 256, 257, 300};
+    std::vector<int> trials = {1,  2,  3,  7,  8,  9,  15, 16, 17, 31,  32,  33,  47,  48,  49,
+                               63, 64, 65, 79, 80, 81, 95, 96, 97, 128, 191, 255, 256, 257, 300};
     if (threads > 1) {
         for (int rows : {1, 2, 5})
             for (int d : {-1, 0, 1}) trials.push_back(rows * kRow + d);
@@ -130,7 +139,8 @@ TEST_CASE("every way matches the plain loop") {
         // Every count up to 300, for a coin and a die.
         for (int n : {2, 6})
             for (int trials = 1; trials <= 300; ++trials)
-                cases.push_back({Name("%s n=%d k=1 trials=%d", name, n, trials), w, n, 1, trials, std::uint32_t(rng())});
+                cases.push_back(
+                    {Name("%s n=%d k=1 trials=%d", name, n, trials), w, n, 1, trials, std::uint32_t(rng())});
         // Whole rows of the table and a row less one, where the column loop starts to pay.
         for (int n : {2, 6})
             for (int rows : {3, 4, 5, 6, 17})
@@ -142,7 +152,8 @@ TEST_CASE("every way matches the plain loop") {
             const int above = int(unsigned(n) + 1u);
             for (int k : {1, 2, n, above, 0, -1, 3, int(-2147483647 - 1)})
                 for (int trials : boundaries)
-                    cases.push_back({Name("%s n=%d k=%d trials=%d", name, n, k, trials), w, n, k, trials, std::uint32_t(rng())});
+                    cases.push_back(
+                        {Name("%s n=%d k=%d trials=%d", name, n, k, trials), w, n, k, trials, std::uint32_t(rng())});
             for (int i = 0; i < 3; ++i) {
                 const int trials = std::uniform_int_distribution<int>(1000, 3000000)(rng);
                 cases.push_back({Name("%s n=%d long %d", name, n, trials), w, n, 1, trials, std::uint32_t(rng())});

@@ -137,21 +137,21 @@ TEST_CASE("percent") {
     const int sevenths[] = {0, 14, 29, 43, 57, 71, 86, 100};
     for (int h = 0; h <= 7; ++h) cases.push_back({std::to_string(h) + " of 7", h, 7, sevenths[h]});
     cases.insert(cases.end(), {
-        {"tie 12.5 to even", 1, 8, 12},
-        {"tie 37.5 to even", 3, 8, 38},
-        {"tie 0.5 to even", 1, 200, 0},
-        {"29.5 rounded quotient below", 59, 200, 29},
-        {"2950 of 10000", 2950, 10000, 29},
-        {"5450 of 10000, 64-bit tie", 5450, 10000, 54},
-        {"5750 of 10000, 64-bit tie", 5750, 10000, 58},
-        {"half", 5000, 10000, 50},
-        {"zero over negative", 0, -5, 0},
-        {"all of many", 2147483647, 2147483647, 100},
-        {"one of many", 1, 2147483647, 0},
-        {"negative hits", -3, 8, -38},
-        {"both negative", -1, -8, 12},
-        {"above 32 bits keeps low bits", 2147483647, 1, int(std::uint32_t(214748364700ull))},
-    });
+                                  {"tie 12.5 to even", 1, 8, 12},
+                                  {"tie 37.5 to even", 3, 8, 38},
+                                  {"tie 0.5 to even", 1, 200, 0},
+                                  {"29.5 rounded quotient below", 59, 200, 29},
+                                  {"2950 of 10000", 2950, 10000, 29},
+                                  {"5450 of 10000, 64-bit tie", 5450, 10000, 54},
+                                  {"5750 of 10000, 64-bit tie", 5750, 10000, 58},
+                                  {"half", 5000, 10000, 50},
+                                  {"zero over negative", 0, -5, 0},
+                                  {"all of many", 2147483647, 2147483647, 100},
+                                  {"one of many", 1, 2147483647, 0},
+                                  {"negative hits", -3, 8, -38},
+                                  {"both negative", -1, -8, 12},
+                                  {"above 32 bits keeps low bits", 2147483647, 1, int(std::uint32_t(214748364700ull))},
+                              });
     for (const Case& c : cases) {
         INFO(c.name);
         CHECK(HitPercent(c.hits, c.trials) == c.percent);

@@ -27,12 +27,20 @@ void Put(QVideoFrame& f, int x, int y, QRgb rgb, Yuv c) {
     };
     switch (f.pixelFormat()) {
     case Format::Format_YUV420P: at(0, y, x) = c.y, at(1, y / 2, x / 2) = c.u, at(2, y / 2, x / 2) = c.v; break;
-    case Format::Format_YV12:    at(0, y, x) = c.y, at(2, y / 2, x / 2) = c.u, at(1, y / 2, x / 2) = c.v; break;
+    case Format::Format_YV12: at(0, y, x) = c.y, at(2, y / 2, x / 2) = c.u, at(1, y / 2, x / 2) = c.v; break;
     case Format::Format_YUV422P: at(0, y, x) = c.y, at(1, y, x / 2) = c.u, at(2, y, x / 2) = c.v; break;
-    case Format::Format_NV12:    at(0, y, x) = c.y, at(1, y / 2, x / 2 * 2) = c.u, at(1, y / 2, x / 2 * 2 + 1) = c.v; break;
-    case Format::Format_NV21:    at(0, y, x) = c.y, at(1, y / 2, x / 2 * 2) = c.v, at(1, y / 2, x / 2 * 2 + 1) = c.u; break;
-    case Format::Format_UYVY:    at(0, y, x / 2 * 4) = c.u, at(0, y, x / 2 * 4 + 1 + x % 2 * 2) = c.y, at(0, y, x / 2 * 4 + 2) = c.v; break;
-    case Format::Format_YUYV:    at(0, y, x / 2 * 4 + x % 2 * 2) = c.y, at(0, y, x / 2 * 4 + 1) = c.u, at(0, y, x / 2 * 4 + 3) = c.v; break;
+    case Format::Format_NV12:
+        at(0, y, x) = c.y, at(1, y / 2, x / 2 * 2) = c.u, at(1, y / 2, x / 2 * 2 + 1) = c.v;
+        break;
+    case Format::Format_NV21:
+        at(0, y, x) = c.y, at(1, y / 2, x / 2 * 2) = c.v, at(1, y / 2, x / 2 * 2 + 1) = c.u;
+        break;
+    case Format::Format_UYVY:
+        at(0, y, x / 2 * 4) = c.u, at(0, y, x / 2 * 4 + 1 + x % 2 * 2) = c.y, at(0, y, x / 2 * 4 + 2) = c.v;
+        break;
+    case Format::Format_YUYV:
+        at(0, y, x / 2 * 4 + x % 2 * 2) = c.y, at(0, y, x / 2 * 4 + 1) = c.u, at(0, y, x / 2 * 4 + 3) = c.v;
+        break;
     case Format::Format_ARGB8888: rgba(1, 2, 3, 0); break;
     case Format::Format_XRGB8888: rgba(1, 2, 3, -1); break;
     case Format::Format_BGRA8888: rgba(2, 1, 0, 3); break;
@@ -67,11 +75,11 @@ private slots:
         const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255);
         // BT.601 in video range, what standard-definition video uses.
         const Yuv red601{81, 90, 240}, blue601{41, 240, 110};
-        for (Format f : {Format::Format_YUV420P, Format::Format_YV12, Format::Format_YUV422P, Format::Format_NV12,
-                         Format::Format_NV21, Format::Format_UYVY, Format::Format_YUYV, Format::Format_ARGB8888,
-                         Format::Format_XRGB8888, Format::Format_BGRA8888, Format::Format_BGRX8888,
-                         Format::Format_ABGR8888, Format::Format_XBGR8888, Format::Format_RGBA8888,
-                         Format::Format_RGBX8888})
+        for (Format f :
+             {Format::Format_YUV420P, Format::Format_YV12, Format::Format_YUV422P, Format::Format_NV12,
+              Format::Format_NV21, Format::Format_UYVY, Format::Format_YUYV, Format::Format_ARGB8888,
+              Format::Format_XRGB8888, Format::Format_BGRA8888, Format::Format_BGRX8888, Format::Format_ABGR8888,
+              Format::Format_XBGR8888, Format::Format_RGBA8888, Format::Format_RGBX8888})
             QTest::newRow(qPrintable(QVideoFrameFormat::pixelFormatToString(f)))
                 << f << QVideoFrameFormat::ColorSpace_BT601 << QVideoFrameFormat::ColorRange_Video << red << red601
                 << blue << blue601;
@@ -110,15 +118,17 @@ private slots:
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 6; ++x) {
                 const QRgb want = x < 4 ? left : right, got = image.pixel(x, y);
-                QVERIFY2(Distance(got, want) <= 3, qPrintable(QString("pixel %1,%2 is %3, not %4")
-                                                                  .arg(x).arg(y).arg(got, 8, 16).arg(want, 8, 16)));
+                QVERIFY2(
+                    Distance(got, want) <= 3,
+                    qPrintable(QString("pixel %1,%2 is %3, not %4").arg(x).arg(y).arg(got, 8, 16).arg(want, 8, 16)));
             }
     }
 
     void greyStaysGrey() {
         QVideoFrame frame(QVideoFrameFormat(QSize(2, 2), Format::Format_Y8));
         QVERIFY(frame.map(QVideoFrame::WriteOnly));
-        for (int y = 0; y < 2; ++y) frame.bits(0)[y * frame.bytesPerLine(0)] = 200, frame.bits(0)[y * frame.bytesPerLine(0) + 1] = 30;
+        for (int y = 0; y < 2; ++y)
+            frame.bits(0)[y * frame.bytesPerLine(0)] = 200, frame.bits(0)[y * frame.bytesPerLine(0) + 1] = 30;
         frame.unmap();
         const QImage image = FrameToImage(frame);
         QCOMPARE(qGray(image.pixel(0, 1)), 200);

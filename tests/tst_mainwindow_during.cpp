@@ -14,7 +14,8 @@ namespace {
 QImage OnScreen() { return Form1->windowHandle()->screen()->grabWindow(Form1->winId()).toImage(); }
 
 QRect ClientRect(QWidget* control) {
-    return QRect(control->mapTo(Form1, QPoint(0, 0)) * Form1->devicePixelRatio(), control->size() * Form1->devicePixelRatio());
+    return QRect(control->mapTo(Form1, QPoint(0, 0)) * Form1->devicePixelRatio(),
+                 control->size() * Form1->devicePixelRatio());
 }
 
 // The count as an old two-core lab PC runs it: one thread, with the kernel every processor
@@ -69,7 +70,8 @@ private slots:
         Click(Form1->Button1);
         QVERIFY(!held.isNull());
         for (QWidget* results : std::initializer_list<QWidget*>{Form1->Chart1, Form1->Memo1})
-            QVERIFY2(held.copy(ClientRect(results)) == start.copy(ClientRect(results)), qPrintable(results->objectName()));
+            QVERIFY2(held.copy(ClientRect(results)) == start.copy(ClientRect(results)),
+                     qPrintable(results->objectName()));
         QCOMPARE(Form1->Memo1->Lines()->Count(), 2);  // and the run went on to its results
     }
 

@@ -20,7 +20,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show && watched->isWidgetType()) {
             QAccessibleInterface* object = QAccessible::queryAccessibleInterface(watched);
-            if (object != nullptr && object->role() == QAccessible::Notification) said << object->text(QAccessible::Name);
+            if (object != nullptr && object->role() == QAccessible::Notification)
+                said << object->text(QAccessible::Name);
         }
         return false;
     }
@@ -58,8 +59,10 @@ private slots:
                  Utf8("Столбик 1, «Опыт № 1»: 0 из 100. Столбик 2, «Опыт № 2»: 0 из 100."));
         Form1->Edit2->SetText("1");
         Click(Form1->Button1);
-        const QString p1 = IntToStr(qRound(Form1->Series1->YValue(0))), p2 = IntToStr(qRound(Form1->Series1->YValue(1)));
-        QCOMPARE(chart->text(QAccessible::Description), Utf8("Столбик 1, «%1%»: %1 из 100. Столбик 2, «%2%»: %2 из 100.").arg(p1, p2));
+        const QString p1 = IntToStr(qRound(Form1->Series1->YValue(0))),
+                      p2 = IntToStr(qRound(Form1->Series1->YValue(1)));
+        QCOMPARE(chart->text(QAccessible::Description),
+                 Utf8("Столбик 1, «%1%»: %1 из 100. Столбик 2, «%2%»: %2 из 100.").arg(p1, p2));
     }
 
     // A screen reader reads an edit field's whole text as one run without attributes, and its

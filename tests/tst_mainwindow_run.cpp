@@ -67,6 +67,7 @@ private slots:
         QTest::addColumn<QString>("edit2");
         QTest::addColumn<QString>("edit3");
         QTest::addColumn<QString>("message");
+        // clang-format off
         QTest::newRow("first count zero") << "0" << "10000" << "Invalid floating point operation.";
         QTest::newRow("second count zero") << "7" << "0" << "Invalid floating point operation.";
         QTest::newRow("letters") << "abc" << "10000" << "'abc' is not a valid integer value.";
@@ -75,6 +76,7 @@ private slots:
         QTest::newRow("above range") << "2147483648" << "10000" << "'2147483648' is not a valid integer value.";
         QTest::newRow("only the first bad field") << "abc" << "xyz" << "'abc' is not a valid integer value.";
         QTest::newRow("second field bad") << "7" << "1e4" << "'1e4' is not a valid integer value.";
+        // clang-format on
     }
     void failedRuns() {
         QFETCH(QString, edit2);
@@ -106,12 +108,14 @@ private slots:
         QTest::addColumn<QString>("edit4");
         QTest::addColumn<QString>("first");   // regular expression for p1
         QTest::addColumn<QString>("second");  // and for p2
+        // clang-format off
         QTest::newRow("negative count") << "-5" << "1" << "0" << "\\d+";
         QTest::newRow("lowest count") << "-2147483648" << "1" << "0" << "\\d+";
         QTest::newRow("leading spaces") << "  12" << "1" << "(0|8|17|25|33|42|50|58|67|75|83|92|100)" << "\\d+";
         QTest::newRow("hex 16") << "$10" << "1" << "(0|6|12|19|25|31|38|44|50|56|62|69|75|81|88|94|100)" << "\\d+";
         QTest::newRow("0x hex 16") << "0x10" << "1" << "(0|6|12|19|25|31|38|44|50|56|62|69|75|81|88|94|100)" << "\\d+";
         QTest::newRow("outcome outside the coin") << "7" << "5" << "0" << "0";
+        // clang-format on
     }
     void acceptedCounts() {
         QFETCH(QString, edit2);
@@ -128,8 +132,9 @@ private slots:
         QCOMPARE(lines.size(), 2);
         QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(kLine1) + first + "%$").match(lines[0]).hasMatch(),
                  qPrintable(lines[0]));
-        QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(kLine2) + second + "%$").match(lines[1]).hasMatch(),
-                 qPrintable(lines[1]));
+        QVERIFY2(
+            QRegularExpression("^" + QRegularExpression::escape(kLine2) + second + "%$").match(lines[1]).hasMatch(),
+            qPrintable(lines[1]));
         QCOMPARE(Form1->Series1->Label(0), lines[0].mid(kLine1.size()));
     }
 

@@ -93,7 +93,8 @@ private slots:
         ProgramFixture program;
         program.Start();
         // With the designed font the long label ends before its field begins.
-        QVERIFY2(Form1->Label3->geometry().right() < Form1->Edit3->x(), qPrintable(QString::number(Form1->Label3->width())));
+        QVERIFY2(Form1->Label3->geometry().right() < Form1->Edit3->x(),
+                 qPrintable(QString::number(Form1->Label3->width())));
         QVERIFY(Form1->Label2->geometry().right() < Form1->Edit2->x());
     }
 
@@ -101,8 +102,8 @@ private slots:
         ProgramFixture program;
         program.Start();
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form1->Edit2));
-        const QList<QWidget*> expected = {Form1->Edit3, Form1->Button1, Form1->Memo1, Form1->ButtonGroup1,
-                                          Form1->ButtonGroup2, Form1->Edit2};
+        const QList<QWidget*> expected = {Form1->Edit3,        Form1->Button1,      Form1->Memo1,
+                                          Form1->ButtonGroup1, Form1->ButtonGroup2, Form1->Edit2};
         for (QWidget* next : expected) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);

@@ -77,7 +77,8 @@ private slots:
         QTest::addColumn<Outcome>("expected");
         QTest::newRow("removed") << "missing" << Outcome{Utf8("Не найден видеофайл «%1»."), "none"};
         QTest::newRow("replaced by garbage")
-            << "garbage" << Outcome{Utf8("Видеофайл «%1» не удаётся открыть: неизвестный формат или нет декодера."), "none"};
+            << "garbage"
+            << Outcome{Utf8("Видеофайл «%1» не удаётся открыть: неизвестный формат или нет декодера."), "none"};
         QTest::newRow("replaced by the other video") << "die" << Outcome{QString(), "die"};
         QTest::newRow("rewritten with the same video") << "coin" << Outcome{QString(), "coin"};
     }

@@ -15,7 +15,9 @@ const QString kUnopenable = Utf8("Видеофайл «Руб.wmv» не уда�
 constexpr unsigned kSeed = 20240517;
 
 // Where a failure came: the phase, the run in it, and the gap after the run.
-QString At(const char* phase, int run, int gap) { return QString("%1, run %2, gap %3 ms: ").arg(phase).arg(run).arg(gap); }
+QString At(const char* phase, int run, int gap) {
+    return QString("%1, run %2, gap %3 ms: ").arg(phase).arg(run).arg(gap);
+}
 
 // A run of a video that must play: results, no box, the video playing.
 void VerifyPlays(const RunResult& run, const QString& at) {
@@ -26,7 +28,8 @@ void VerifyPlays(const RunResult& run, const QString& at) {
 
 // After a gap: the video still plays, or it has played to its end.
 void VerifyPlayedOn(const QString& at) {
-    QVERIFY2(PlaysOrEndedWhole(), qPrintable(at + QString("the video stopped at %1 ms").arg(Form1->MediaPlayer1->Position())));
+    QVERIFY2(PlaysOrEndedWhole(),
+             qPrintable(at + QString("the video stopped at %1 ms").arg(Form1->MediaPlayer1->Position())));
 }
 
 // One more run, watched to its end: the right video, the whole of it. A video that did not
@@ -38,7 +41,8 @@ void VerifyWholeVideo(ProgramFixture& program, const QString& video) {
     VerifyPlays(run, "the run watched to its end: ");
     QCOMPARE(NextVideo(run), video);
     QTRY_VERIFY_WITH_TIMEOUT(!Form1->MediaPlayer1->IsPlaying(), 20000);
-    QVERIFY2(clock.elapsed() >= kVideoEndMs - 100, qPrintable(QString("ended %1 ms after the click").arg(clock.elapsed())));
+    QVERIFY2(clock.elapsed() >= kVideoEndMs - 100,
+             qPrintable(QString("ended %1 ms after the click").arg(clock.elapsed())));
     QVERIFY(Form1->MediaPlayer1->Position() >= kVideoEndMs);
 }
 

@@ -14,6 +14,7 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("title");
         // The first character stays as the file name has it.
+        // clang-format off
         QTest::newRow("installed") << "/usr/bin/problab" << "problab";
         QTest::newRow("windows program") << "C:/Program Files/problab/problab.exe" << "problab";
         QTest::newRow("upper case with extension") << "/opt/PROBLAB.EXE" << "Problab";
@@ -21,6 +22,7 @@ private slots:
         QTest::newRow("mixed case") << "ProbLab" << "Problab";
         QTest::newRow("cyrillic") << Utf8("/x/ОПЫТЫ") << Utf8("Опыты");
         QTest::newRow("leading dot") << "/x/.problab" << "";
+        // clang-format on
     }
     void title() {
         QFETCH(QString, path);
@@ -31,16 +33,19 @@ private slots:
     void handlerFailureText_data() {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
+        // clang-format off
         QTest::newRow("letter gets a full stop") << "abc" << "abc.";
         QTest::newRow("empty stays empty") << "" << "";
         QTest::newRow("full stop kept") << "done." << "done.";
-        QTest::newRow("quote gets a full stop") << "'x' is not a valid integer value" << "'x' is not a valid integer value.";
+        QTest::newRow("quote gets a full stop")
+            << "'x' is not a valid integer value" << "'x' is not a valid integer value.";
         QTest::newRow("exclamation is below the full stop") << "stop!" << "stop!";
         QTest::newRow("comma is below the full stop") << "a," << "a,";
         QTest::newRow("slash is above it") << "a/" << "a/.";
         QTest::newRow("digit") << "code 7" << "code 7.";
         QTest::newRow("cyrillic") << Utf8("Нет файла") << Utf8("Нет файла.");
         QTest::newRow("closing guillemet") << Utf8("«Руб.wmv»") << Utf8("«Руб.wmv».");
+        // clang-format on
     }
     void handlerFailureText() {
         QFETCH(QString, message);
@@ -77,10 +82,10 @@ private slots:
         QTest::addColumn<QString>("content");  // "missing", "text", "empty", "directory"
         QTest::addColumn<QString>("message");
         QTest::newRow("missing") << "missing" << Utf8("Не найден видеофайл «Руб.wmv»");
-        QTest::newRow("not a video") << "text"
-                                     << Utf8("Видеофайл «Руб.wmv» не удаётся открыть: неизвестный формат или нет декодера");
-        QTest::newRow("empty file") << "empty"
-                                    << Utf8("Видеофайл «Руб.wmv» не удаётся открыть: неизвестный формат или нет декодера");
+        QTest::newRow("not a video")
+            << "text" << Utf8("Видеофайл «Руб.wmv» не удаётся открыть: неизвестный формат или нет декодера");
+        QTest::newRow("empty file")
+            << "empty" << Utf8("Видеофайл «Руб.wmv» не удаётся открыть: неизвестный формат или нет декодера");
         QTest::newRow("a folder of that name") << "directory" << Utf8("Нет доступа к видеофайлу «Руб.wmv»");
     }
     void coinVideo() {

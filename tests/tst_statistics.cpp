@@ -22,8 +22,8 @@ bool SplitMixCounter(std::uint64_t* count) {
 std::uint32_t NoTicks() { return 0; }
 
 double Binomial(int n, int k, double p) {
-    return std::exp(std::lgamma(n + 1.0) - std::lgamma(k + 1.0) - std::lgamma(n - k + 1.0)) *
-           std::pow(p, k) * std::pow(1 - p, n - k);
+    return std::exp(std::lgamma(n + 1.0) - std::lgamma(k + 1.0) - std::lgamma(n - k + 1.0)) * std::pow(p, k) *
+           std::pow(1 - p, n - k);
 }
 
 // Every case draws from the fixed readings above and leaves the real clock behind.

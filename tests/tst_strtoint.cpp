@@ -9,26 +9,26 @@ TEST_CASE("StrToInt accepts a whole decimal or hexadecimal number") {
         std::int32_t value;
     };
     const Case cases[] = {
-        {"7", 7},                                    // decimal
-        {"007", 7},                                  // leading zeros
-        {"  12", 12},                                // leading spaces
-        {"+10000", 10000},                           // plus
-        {"-5", -5},                                  // minus
-        {"2147483647", 2147483647},                  // max
-        {"-2147483648", -2147483647 - 1},            // min
-        {"$10", 16},                                 // dollar hex
-        {"0x10", 16},                                // 0x hex
-        {"0XfF", 255},                               // 0X hex
-        {"x1A", 26},                                 // x hex
-        {"Xa", 10},                                  // X hex
-        {" -$10", -16},                              // space, sign, hex
-        {"$FFFFFFFF", -1},                           // hex all ones
-        {"$80000000", -2147483647 - 1},              // hex high bit
-        {"-$80000000", -2147483647 - 1},             // minus hex high bit wraps
-        {"-$FFFFFFFF", 1},                           // minus hex all ones
-        {"$000000010", 16},                          // hex leading zeros
-        {"0", 0},                                    // zero
-        {"-0", 0},                                   // minus zero
+        {"7", 7},                          // decimal
+        {"007", 7},                        // leading zeros
+        {"  12", 12},                      // leading spaces
+        {"+10000", 10000},                 // plus
+        {"-5", -5},                        // minus
+        {"2147483647", 2147483647},        // max
+        {"-2147483648", -2147483647 - 1},  // min
+        {"$10", 16},                       // dollar hex
+        {"0x10", 16},                      // 0x hex
+        {"0XfF", 255},                     // 0X hex
+        {"x1A", 26},                       // x hex
+        {"Xa", 10},                        // X hex
+        {" -$10", -16},                    // space, sign, hex
+        {"$FFFFFFFF", -1},                 // hex all ones
+        {"$80000000", -2147483647 - 1},    // hex high bit
+        {"-$80000000", -2147483647 - 1},   // minus hex high bit wraps
+        {"-$FFFFFFFF", 1},                 // minus hex all ones
+        {"$000000010", 16},                // hex leading zeros
+        {"0", 0},                          // zero
+        {"-0", 0},                         // minus zero
     };
     for (const Case& c : cases) {
         INFO("text: '", c.text, "'");
@@ -37,6 +37,7 @@ TEST_CASE("StrToInt accepts a whole decimal or hexadecimal number") {
 }
 
 TEST_CASE("StrToInt rejects anything else with EConvertError") {
+    // clang-format off
     const char* const cases[] = {
         "",                // empty
         "   ",             // spaces only
@@ -61,6 +62,7 @@ TEST_CASE("StrToInt rejects anything else with EConvertError") {
         "$0x1",            // hex prefix twice
         "0$1",             // 0 then dollar
     };
+    // clang-format on
     for (const char* text : cases) {
         INFO("text: '", text, "'");
         try {

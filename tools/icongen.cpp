@@ -13,8 +13,14 @@
 
 namespace {
 
-void Append16(QByteArray& out, quint16 v) { v = qToLittleEndian(v); out.append(reinterpret_cast<const char*>(&v), 2); }
-void Append32(QByteArray& out, quint32 v) { v = qToLittleEndian(v); out.append(reinterpret_cast<const char*>(&v), 4); }
+void Append16(QByteArray& out, quint16 v) {
+    v = qToLittleEndian(v);
+    out.append(reinterpret_cast<const char*>(&v), 2);
+}
+void Append32(QByteArray& out, quint32 v) {
+    v = qToLittleEndian(v);
+    out.append(reinterpret_cast<const char*>(&v), 4);
+}
 
 // An icon file whose images are PNG streams, which Windows reads at every size since Vista.
 bool WriteIco(const QString& path, const QList<QPair<int, QByteArray>>& images) {

@@ -32,12 +32,12 @@ void DrawFloor(QPainter& p) {
 void DrawCoin(QPainter& p, int frame, int frames) {
     DrawFloor(p);
     const double t = double(frame) / frames;
-    const double flight = std::min(t / 0.7, 1.0);               // in the air for 70% of the clip
-    const double height = 4 * flight * (1 - flight) * 80;        // a parabola, up to 80 px
-    const double turns = 7.0;                                    // half-turns: an odd count lands tails up
+    const double flight = std::min(t / 0.7, 1.0);          // in the air for 70% of the clip
+    const double height = 4 * flight * (1 - flight) * 80;  // a parabola, up to 80 px
+    const double turns = 7.0;                              // half-turns: an odd count lands tails up
     const double angle = EaseOut(flight) * turns * M_PI;
     const double squash = std::abs(std::cos(angle));
-    const bool heads = std::cos(angle) >= 0;                     // the side facing the viewer
+    const bool heads = std::cos(angle) >= 0;  // the side facing the viewer
     const double radius = 30;
     const QPointF centre(kWidth / 2.0, 118 - height);
 
@@ -74,9 +74,13 @@ void DrawCoin(QPainter& p, int frame, int frames) {
 
 // One face of the die, pips of value `face`, in a square of side `side` centred at 0.
 void DrawFace(QPainter& p, int face, double side) {
-    static const int pips[7][9] = {{}, {0, 0, 0, 0, 1, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0, 0, 0, 1},
-                                   {1, 0, 0, 0, 1, 0, 0, 0, 1}, {1, 0, 1, 0, 0, 0, 1, 0, 1},
-                                   {1, 0, 1, 0, 1, 0, 1, 0, 1}, {1, 0, 1, 1, 0, 1, 1, 0, 1}};
+    static const int pips[7][9] = {{},
+                                   {0, 0, 0, 0, 1, 0, 0, 0, 0},
+                                   {1, 0, 0, 0, 0, 0, 0, 0, 1},
+                                   {1, 0, 0, 0, 1, 0, 0, 0, 1},
+                                   {1, 0, 1, 0, 0, 0, 1, 0, 1},
+                                   {1, 0, 1, 0, 1, 0, 1, 0, 1},
+                                   {1, 0, 1, 1, 0, 1, 1, 0, 1}};
     p.setPen(QPen(QColor(90, 90, 100), 1.5));
     p.setBrush(QColor(252, 252, 250));
     p.drawRoundedRect(QRectF(-side / 2, -side / 2, side, side), side * 0.18, side * 0.18);
@@ -95,10 +99,13 @@ void DrawDie(QPainter& p, int frame, int frames) {
     const double side = 44;
     // Bounces of falling height.
     double lift = 0;
-    if (roll < 0.45) lift = 90 * (1 - std::pow(roll / 0.45, 2));
-    else if (roll < 0.75) lift = 30 * 4 * ((roll - 0.45) / 0.3) * (1 - (roll - 0.45) / 0.3);
-    else if (roll < 1.0) lift = 10 * 4 * ((roll - 0.75) / 0.25) * (1 - (roll - 0.75) / 0.25);
-    const double quarterTurns = EaseOut(roll) * 9;               // nine quarter turns to rest
+    if (roll < 0.45)
+        lift = 90 * (1 - std::pow(roll / 0.45, 2));
+    else if (roll < 0.75)
+        lift = 30 * 4 * ((roll - 0.45) / 0.3) * (1 - (roll - 0.45) / 0.3);
+    else if (roll < 1.0)
+        lift = 10 * 4 * ((roll - 0.75) / 0.25) * (1 - (roll - 0.75) / 0.25);
+    const double quarterTurns = EaseOut(roll) * 9;  // nine quarter turns to rest
     const double angle = std::fmod(quarterTurns, 1.0) * 90;
     static const int order[] = {2, 6, 5, 1, 3, 2, 6, 1, 5, 4};
     const int face = order[std::min(int(quarterTurns), 9)];
@@ -119,9 +126,11 @@ bool Encode(const QString& path, const QString& ffmpeg, double seconds,
             const std::function<void(QPainter&, int, int)>& draw) {
     QProcess encoder;
     encoder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // clang-format off
     encoder.start(ffmpeg, {"-y", "-hide_banner", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt", "rgb24",
                            "-s", QString("%1x%2").arg(kWidth).arg(kHeight), "-r", QString::number(kFps), "-i", "-",
                            "-an", "-c:v", "wmv2", "-b:v", "500k", "-g", "25", "-f", "asf", path});
+    // clang-format on
     if (!encoder.waitForStarted()) {
         std::fprintf(stderr, "cannot start %s\n", qPrintable(ffmpeg));
         return false;
@@ -132,7 +141,8 @@ bool Encode(const QString& path, const QString& ffmpeg, double seconds,
         QPainter painter(&image);
         draw(painter, f, frames - 1);
         painter.end();
-        for (int y = 0; y < kHeight; ++y) encoder.write(reinterpret_cast<const char*>(image.constScanLine(y)), kWidth * 3);
+        for (int y = 0; y < kHeight; ++y)
+            encoder.write(reinterpret_cast<const char*>(image.constScanLine(y)), kWidth * 3);
         encoder.waitForBytesWritten(-1);
     }
     encoder.closeWriteChannel();

@@ -5,6 +5,7 @@
 PROBLAB=${1:?usage: $0 PROBLAB_BINARY VIDEO_DIR SHOT_DIR}
 VIDEOS=${2:?}
 SHOTS=${3:?}
+# shellcheck source=tests/e2e/lib.sh
 . "$(dirname "$0")/lib.sh"
 # Every run is seeded with the counter at 0, which the e2e tests' clock fixes: the first toss
 # after it is heads, so one toss gives 100% for certain, and the default run 71% and 50%.
@@ -12,7 +13,9 @@ export PROBLAB_COUNTER=0
 
 start_wm
 start_with_videos
+# shellcheck disable=SC2086 # CHART is "X Y W H", the four numbers crop takes
 chart=$(crop $CHART)
+# shellcheck disable=SC2046,SC2086 # and so is what frameless gives
 inside=$(crop $(frameless $CHART))  # without the chart's own frame
 
 # bar_box PNG '#RRGGBB': the bounding box of that colour in the chart, as W H X Y; empty if none.
@@ -52,17 +55,19 @@ no_white "$SHOTS/start.png"
 
 # The default run: 7 and 10000 tosses, 71% and 50%.
 differs_from_start() { [ "$(changed_pixels "$SHOTS/start.png" "$1" "$chart")" -gt 0 ]; }
+# shellcheck disable=SC2086 # START_BUTTON is "X Y", the two coordinates click takes
 click "$W" $START_BUTTON
 wait_chart run differs_from_start 20 || fail "no results in the chart within 20 s: $SEEN"
 no_white "$SHOTS/run.png"
 read -r _ run_red _ _ <<<"$(bar_box "$SHOTS/run.png" '#FF0000')"
 read -r _ run_green _ _ <<<"$(bar_box "$SHOTS/run.png" '#01FE00')"
-[ -n "$run_red" ] && [ -n "$run_green" ] || fail "not both bars after the default run"
+{ [ -n "$run_red" ] && [ -n "$run_green" ]; } || fail "not both bars after the default run"
 
 # No draws at all: both percentages are 0 and no bar has a body.
 set_field "$FIRST_FIELD" -5
 set_field "$SECOND_FIELD" -5
 no_bars() { differs_from_start "$1" && [ -z "$(bar_box "$1" '#FF0000')$(bar_box "$1" '#01FE00')" ]; }
+# shellcheck disable=SC2086 # START_BUTTON is "X Y", the two coordinates click takes
 click "$W" $START_BUTTON
 wait_chart zero no_bars 20 || fail "bars left after a run of 0%: $SEEN"
 no_white "$SHOTS/zero.png"
@@ -76,6 +81,7 @@ full_bars() {
     green=$(bar_box "$1" '#01FE00')
     [ -n "$red" ] && [ -n "$green" ] && [ "${red%% *}" -gt 0 ] && [ "$(cut -d' ' -f2,4 <<<"$red")" = "$(cut -d' ' -f2,4 <<<"$green")" ]
 }
+# shellcheck disable=SC2086 # START_BUTTON is "X Y", the two coordinates click takes
 click "$W" $START_BUTTON
 wait_chart full full_bars 20 || fail "no run of 100% within 20 s: $SEEN"
 no_white "$SHOTS/full.png"
@@ -85,7 +91,7 @@ read -r _ full_height _ full_top <<<"$(bar_box "$SHOTS/full.png" '#FF0000')"
 [ "$full_top" -gt 20 ] || fail "the full bar reaches up to $full_top"
 share_of_full() {
     local percent=$(($2 * 100 / full_height))
-    [ "$percent" -ge $(($3 - 2)) ] && [ "$percent" -le $(($3 + 1)) ] ||
+    { [ "$percent" -ge $(($3 - 2)) ] && [ "$percent" -le $(($3 + 1)) ]; } ||
         fail "the default run's $1 bar is $2 pixels high, $percent% of a full one ($full_height), not $3%"
 }
 share_of_full first "$run_red" 71

@@ -6,6 +6,7 @@ PROBLAB=${1:?usage: $0 PROBLAB_BINARY VIDEO_DIR SHOT_DIR}
 VIDEOS=${2:?}
 SHOTS=${3:?}
 [ -n "${PROBLAB_PRELOAD:-}" ] || { echo "PROBLAB_PRELOAD must name the e2e tests' library" >&2; exit 2; }
+# shellcheck source=tests/e2e/lib.sh
 . "$(dirname "$0")/lib.sh"
 
 start_wm
@@ -24,6 +25,7 @@ close_during_open() {
     fi
     rm -f "$hold.messages"
     touch "$hold"
+    # shellcheck disable=SC2086 # START_BUTTON is "X Y", the two coordinates click takes
     click "$W" $START_BUTTON
     held() { [ -e "$hold.reached" ]; }
     poll 30 held || fail "$1: the run did not wait for its video"

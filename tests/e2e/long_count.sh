@@ -7,6 +7,7 @@
 PROBLAB=${1:?usage: $0 PROBLAB_BINARY VIDEO_DIR SHOT_DIR}
 VIDEOS=${2:?}
 SHOTS=${3:?}
+# shellcheck source=tests/e2e/lib.sh
 . "$(dirname "$0")/lib.sh"
 export PROBLAB_COUNT_THREADS=1 PROBLAB_COUNT_KERNEL=plain
 
@@ -14,8 +15,11 @@ start_wm
 start_with_videos
 run_experiment 1000 short  # results in the memo, which the long run clears while it counts
 
+# shellcheck disable=SC2086 # MEMO is "X Y W H", the four numbers crop takes
 memo=$(crop $MEMO)
+# shellcheck disable=SC2086 # and so is VIDEO_MIDDLE
 panel=$(crop $VIDEO_MIDDLE)
+# shellcheck disable=SC2086 # and SECOND_FIELD_BOX
 edit3=$(crop $SECOND_FIELD_BOX)
 # The memo as empty as at start: the long run is counting.
 counting() { [ "$(changed_pixels "$SHOTS/start.png" "$1" "$memo")" -lt 20 ]; }
@@ -41,16 +45,17 @@ watch_count() {
         previous=$now
         [ "$n" -lt 600 ] || fail "the long run showed no results within 600 screenshots"
     done
-    LAST=$now
 }
 
 set_field "$FIRST_FIELD" 2147483647
 set_field "$SECOND_FIELD" 2147483647
 counting_now() { import -window "$W" "$WORK/now.png" && counting "$WORK/now.png"; }
+# shellcheck disable=SC2086 # START_BUTTON is "X Y", the two coordinates click takes
 click "$W" $START_BUTTON
 poll 20 counting_now || fail "the long run did not clear the memo"
 cp "$WORK/now.png" "$SHOTS/counting.png"
 # While it counts: a click into the second field, a 5 typed, a click on the menu.
+# shellcheck disable=SC2086 # SECOND_FIELD is "X Y", the two coordinates click takes
 click "$W" $SECOND_FIELD
 xdotool type -- 5
 xdotool mousemove --window "$W" 50 $((MENU / 2)) click 1
@@ -75,6 +80,7 @@ echo "the video showed a new picture in $FRAMES of $WATCHED screenshots while co
 
 # Alt+F4 while counting: the program ends once the run is over.
 set_field "$SECOND_FIELD" 2147483647
+# shellcheck disable=SC2086 # START_BUTTON is "X Y", the two coordinates click takes
 click "$W" $START_BUTTON
 poll 20 counting_now || fail "the second long run did not clear the memo"
 # Alt+F4 once the window has the keyboard; the program notes the close request it reads.

@@ -63,7 +63,8 @@ __attribute__((constructor)) void ReadFixedCounter() {
             for (int i = 0; i < info->dlpi_phnum && g_programSegments < 16; ++i) {
                 const ElfW(Phdr)& ph = info->dlpi_phdr[i];
                 if (ph.p_type == PT_LOAD)
-                    g_program[g_programSegments++] = {info->dlpi_addr + ph.p_vaddr, info->dlpi_addr + ph.p_vaddr + ph.p_memsz};
+                    g_program[g_programSegments++] = {info->dlpi_addr + ph.p_vaddr,
+                                                      info->dlpi_addr + ph.p_vaddr + ph.p_memsz};
             }
             return 1;
         },
@@ -112,10 +113,10 @@ XcbEvent* Noted(XcbEvent* event) {
 }
 }  // namespace
 
-#define PROBLAB_NOTE_EVENTS(name)                                               \
-    extern "C" XcbEvent* name(void* connection) {                               \
+#define PROBLAB_NOTE_EVENTS(name)                                                 \
+    extern "C" XcbEvent* name(void* connection) {                                 \
         static const auto real = reinterpret_cast<Poll>(dlsym(RTLD_NEXT, #name)); \
-        return Noted(real(connection));                                         \
+        return Noted(real(connection));                                           \
     }
 PROBLAB_NOTE_EVENTS(xcb_wait_for_event)
 PROBLAB_NOTE_EVENTS(xcb_poll_for_event)

@@ -7,7 +7,9 @@
 WINE=${1:?usage: $0 WINE SETUP_EXE SHOT_DIR}
 SETUP=$(realpath "${2:?}")
 SHOTS=${3:?}
+# shellcheck source=tests/e2e/lib.sh
 . "$(dirname "$0")/lib.sh"
+# shellcheck source=tests/e2e/windows_packages.sh
 . "$(dirname "$0")/windows_packages.sh"
 
 shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Опыты по теории вероятности.lnk"
@@ -24,7 +26,7 @@ size() {
 size || fail "no size in Programs and Features: $SEEN"
 folder_kb=$(du -sk --apparent-size "$folder" | cut -f1)
 # NSIS counts each file's size in KB, rounded down; du counts the folder's total.
-[ "$size" -le "$folder_kb" ] && [ "$size" -ge $((folder_kb * 99 / 100)) ] ||
+{ [ "$size" -le "$folder_kb" ] && [ "$size" -ge $((folder_kb * 99 / 100)) ]; } ||
     fail "Programs and Features says $size KB, the folder holds $folder_kb KB"
 echo "Programs and Features: $size KB (the folder: $folder_kb KB)"
 
@@ -69,6 +71,6 @@ focus "$S"
 xdotool key Return
 code=$(wait_exit)
 [ "$code" = 0 ] || fail "the installer ended with exit code $code"
-[ -f "$folder/problab.exe" ] && [ -f "$shortcut" ] || fail "the installation through the pages installed nothing"
+{ [ -f "$folder/problab.exe" ] && [ -f "$shortcut" ]; } || fail "the installation through the pages installed nothing"
 "$WINE" "$folder/uninstall.exe" /S || fail "the uninstaller failed: exit code $?"
 poll 60 removed || fail "the uninstaller left: $SEEN"

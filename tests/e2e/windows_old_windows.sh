@@ -8,6 +8,7 @@ SETUP=${2:?}
 MSI=${3:?}
 BOX_TEXT=${4:?}
 SHOTS=${5:?}
+# shellcheck source=tests/e2e/lib.sh
 . "$(dirname "$0")/lib.sh"
 : "${WINEPREFIX:?}"
 export WINEDEBUG=${WINEDEBUG:--all}

@@ -8,6 +8,7 @@
 set -euo pipefail
 dir=$(mktemp -d)
 xvfb=
+# shellcheck disable=SC2317 # run by the EXIT trap, which shellcheck does not follow
 cleanup() {
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
     rm -rf "$dir"
