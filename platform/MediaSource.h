@@ -1,6 +1,6 @@
 // Where the media player differs by system: how a file is handed to Qt's player and what the
 // player then keeps of it. One file for each system, beside its twin: MPlayer_gst.cpp (Linux,
-// Qt's GStreamer backend) and MPlayer_win.cpp (Windows, Media Foundation).
+// Qt's GStreamer backend) and MPlayer_win.cpp (Windows, Qt's FFmpeg backend).
 #pragma once
 
 #include <functional>
