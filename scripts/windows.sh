@@ -31,9 +31,13 @@ if [ "$(. /etc/os-release && echo "${VERSION_ID:-}")" != "$windows_debian" ]; th
     log "running in the Debian $windows_debian root"
     cd "$root"
     PROBLAB_ROOT_BINDS="${PROBLAB_ROOT_BINDS:+$PROBLAB_ROOT_BINDS }$cache" debian_root_run "$windows_debian" \
-        env XDG_CACHE_HOME="$(dirname "$cache")" ${PROBLAB_WINDOWS_BUILD_DIR:+PROBLAB_WINDOWS_BUILD_DIR="$PROBLAB_WINDOWS_BUILD_DIR"} \
+        env XDG_CACHE_HOME="$(dirname "$cache")" PROBLAB_OWN_MOUNTS=1 ${PROBLAB_WINDOWS_BUILD_DIR:+PROBLAB_WINDOWS_BUILD_DIR="$PROBLAB_WINDOWS_BUILD_DIR"} \
         ${PROBLAB_JOBS:+PROBLAB_JOBS="$PROBLAB_JOBS"} bash "$root/scripts/windows.sh" "$@"
     exit
+fi
+# Mounts of its own, which go with it (as the root's run has): see hide_wine_bold_tahoma.
+if [ -z "${PROBLAB_OWN_MOUNTS:-}" ] && [ "$(id -u)" -eq 0 ]; then
+    PROBLAB_OWN_MOUNTS=1 exec unshare --mount --propagation private -- bash "$0" "$@"
 fi
 problab_install_packages "${PROBLAB_WINDOWS_DEBIAN13_PACKAGES[@]}"
 build_windows_qt

@@ -40,11 +40,27 @@ setup_wine() {
         { echo "windows.sh: the regular Tahoma is not under the Fonts key of $WINEPREFIX" >&2; return 1; }
 }
 
+# Wine 10 shows every Windows program the fonts of its own folder, fonts-wine's Tahoma Bold
+# among them, whose Cyrillic letters are thin and whose advances split the banner's words; a PC
+# has a sound Tahoma Bold. The tests run without that face, so a bold Tahoma is the regular one
+# made bold, as the program draws it where there is no bold face: an empty file stands in its
+# place, in the mounts of this run alone (windows.sh runs with mounts of its own).
+hide_wine_bold_tahoma() {
+    local bold=/usr/share/wine/fonts/tahomabd.ttf
+    [ -s "$bold" ] || return 0
+    if [ -z "${PROBLAB_OWN_MOUNTS:-}" ]; then
+        log "Wine shows fonts-wine's Tahoma Bold to the tests (run as root to hide it)"
+        return 0
+    fi
+    mount --bind /dev/null "$bold"
+}
+
 # A Windows path for Wine's search path.
 windows_path() { echo "Z:${1//\//\\}"; }
 
 run_wine_tests() {
     # The tests: the Windows executables under Wine, found by their DLLs through Wine's search path.
+    hide_wine_bold_tahoma
     setup_wine
     local wine_dirs=("$qt_prefix/bin" "$ffmpeg_prefix/bin") status=0 unpacked wine_only part later_version later
     mapfile -t -O 2 wine_dirs < <(mingw_runtime_dirs)
