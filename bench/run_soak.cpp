@@ -3,15 +3,26 @@
 // button through XTest, waits for the results and then the given gap, and clicks again. The
 // results are in when the results box, repainted since the click (the X server's damage
 // reports say when), shows text; an error box is a new window of the program's. Prints the
-// number of runs, of error boxes and of runs over 1 s, and the time from click to results;
-// exits 1 if a run showed a box, took over 1 s or gave no results within 20 s.
+// number of runs, of error boxes and of runs over 1 s, the time from click to results, and
+// the program's resident memory after 50 and after 1,000 runs (a leak a run shows between
+// them); exits 1 if a run showed a box, took over 1 s or gave no results within 20 s.
 //
 //   run_soak PROBLAB VIDEO_DIR [RUNS] [GAP_MS]     (through bench/run_soak.sh)
 #include <X11/extensions/Xdamage.h>
 
+#include <fstream>
+
 #include "XProgram.h"
 
 namespace {
+
+// Resident memory of a process in MB, or a negative number when it is gone.
+double RssMb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    return -1;
+}
 
 class Soak {
 public:
@@ -21,6 +32,8 @@ public:
         damage_ = XDamageCreate(dpy_, program_.MainWindow(), XDamageReportRawRectangles);
         XSync(dpy_, False);
     }
+
+    pid_t Pid() const { return program_.Pid(); }
 
     // One run: the click, then the results or a box. Returns the time from click to results,
     // or a negative number for a box (-1) or no results (-2).
@@ -128,6 +141,7 @@ int main(int argc, char** argv) {
             }
         }
         soak.Pause(gap);
+        if (i + 1 == 50 || i + 1 == 1000) std::printf("resident memory after %d runs: %.1f MB\n", i + 1, RssMb(soak.Pid()));
     }
     std::sort(ms.begin(), ms.end());
     const auto at = [&](double q) { return ms.empty() ? 0.0 : ms[std::min(ms.size() - 1, size_t(q * ms.size()))]; };
