@@ -33,6 +33,7 @@ QIODevice* SetSourceInMemory(QMediaPlayer& player, const QString& path, QObject*
     auto* source = new QBuffer;
     source->setData(file.readAll());
     source->open(QIODevice::ReadOnly);
+    // Qt's backend reads it on threads of its own; it belongs to the reader's, where it is deleted.
     source->moveToThread(reader->thread());
     player.setSourceDevice(source, QUrl::fromLocalFile(path));
     return source;
@@ -63,7 +64,7 @@ void MediaSource::RequireMediaLayer() {
 }
 
 struct MediaSource::Held {
-    QIODevice* source = nullptr;  // read on the reader's thread, and destroyed there
+    QIODevice* source = nullptr;  // destroyed on the reader's thread
     QByteArray bytes;  // what the source plays, shared with it
     QObject* reader = nullptr;
 };
