@@ -25,9 +25,9 @@ PROBLAB_TEST_PACKAGES=(libbenchmark-dev doctest-dev libxtst-dev libxdamage-dev f
 # The Windows build (scripts/windows.sh), in Debian 13 (the machine, or its Debian 13 root):
 # MinGW-w64, the host Qt whose moc, uic, rcc and qsb the Windows Qt is built with (and dpkg-dev,
 # patch and xz to unpack its source; Eigen, the headers Qt Multimedia's sound code is built
-# with, which Debian's source leaves out), nasm for FFmpeg's decoders and ffmpeg (whose package names
-# the source version to build), Wine, NSIS and msitools (wixl builds the MSI, msiinfo reads it
-# back), doctest and the X tools of the tests.
+# with, which Debian's source leaves out), nasm for FFmpeg's decoders and ffmpeg (whose package
+# names the source version to build), Wine, NSIS and msitools (wixl builds the MSI, msiinfo
+# reads it back), doctest and the X tools of the tests.
 PROBLAB_WINDOWS_DEBIAN13_PACKAGES=(cmake ninja-build make dpkg-dev xz-utils patch nasm ffmpeg
   g++-mingw-w64-x86-64-posix mingw-w64-tools
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-shadertools-dev qt6-shader-baker libeigen3-dev

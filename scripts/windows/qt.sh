@@ -1,6 +1,7 @@
 # The Windows Qt: Debian's source of the host Qt's version, fetched apart from the machine's
-# apt state, mended by scripts/qt-patches if it holds any, cross-built with MinGW-w64 once into the cache and
-# reused while its recipe stays the same. Sourced by windows.sh; build_windows_qt does it all.
+# apt state, mended by scripts/qt-patches if it holds any, cross-built with MinGW-w64 once into
+# the cache and reused while its recipe stays the same. Sourced by windows.sh; build_windows_qt
+# does it all.
 
 # The modules, in the order they are built, and Debian's source package of each.
 qt_modules=(qtbase qtshadertools qtmultimedia)
