@@ -4,11 +4,13 @@
 // results are in when the results box, repainted since the click (the X server's damage
 // reports say when), shows text; an error box is a new window of the program's. Prints the
 // number of runs, of error boxes and of runs over 1 s, the time from click to results and the
-// program's resident memory after start, after 50 runs and at the end; exits 1 if a run showed
-// a box, took over 1 s or gave no results within 20 s.
+// program's resident memory after start, after 50 and 1,000 runs and at the end (a leak a run
+// shows between them); exits 1 if a run showed a box, took over 1 s or gave no results within
+// 20 s.
 //
 //   run_soak PROBLAB VIDEO_DIR [RUNS] [GAP_MS]     (through bench/run_soak.sh)
 #include <X11/extensions/Xdamage.h>
+
 
 #include "XProgram.h"
 
@@ -22,6 +24,7 @@ public:
         damage_ = XDamageCreate(dpy_, program_.MainWindow(), XDamageReportRawRectangles);
         XSync(dpy_, False);
     }
+
 
     // One run: the click, then the results or a box. Returns the time from click to results,
     // or a negative number for a box (-1) or no results (-2).
@@ -114,7 +117,7 @@ int main(int argc, char** argv) {
     Soak soak(dpy, fs::absolute(argv[1]), fs::absolute(argv[2]));
     soak.Pause(std::chrono::milliseconds(500));  // the start-up's own paints
     const double rssStart = soak.RssMb();
-    double rss50 = -1;
+    double rss50 = -1, rss1000 = -1;
     std::vector<double> ms;
     int boxes = 0, lost = 0, slow = 0;
     for (int i = 0; i < runs; ++i) {
@@ -134,6 +137,7 @@ int main(int argc, char** argv) {
         }
         soak.Pause(gap);
         if (i == 49) rss50 = soak.RssMb();
+        if (i == 999) rss1000 = soak.RssMb();
     }
     std::sort(ms.begin(), ms.end());
     const auto at = [&](double q) { return ms.empty() ? 0.0 : ms[std::min(ms.size() - 1, size_t(q * ms.size()))]; };
@@ -143,6 +147,7 @@ int main(int argc, char** argv) {
                 ms.empty() ? 0.0 : ms.back());
     std::printf("resident memory: after start %.1f MB", rssStart);
     if (rss50 >= 0) std::printf(", after 50 runs %.1f MB", rss50);
+    if (rss1000 >= 0) std::printf(", after 1000 runs %.1f MB", rss1000);
     std::printf(", after %d runs %.1f MB\n", runs, soak.RssMb());
     XCloseDisplay(dpy);
     return boxes + lost + slow == 0 ? 0 : 1;

@@ -1,6 +1,6 @@
 // Where the media player differs by system: how a file is handed to Qt's player and what the
-// player then keeps of it. One file for each system, beside its twin: MPlayer_posix.cpp (Linux,
-// Qt's FFmpeg backend) and MPlayer_win.cpp (Windows, Media Foundation).
+// player then keeps of it. One file for each system, beside its twin: MPlayer_posix.cpp (Linux)
+// and MPlayer_win.cpp (Windows), both on Qt's FFmpeg backend wherever Qt has it.
 #pragma once
 
 #include <functional>

@@ -19,16 +19,18 @@ PROBLAB_TEST_PACKAGES=(libbenchmark-dev doctest-dev libxtst-dev libxdamage-dev f
   orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng locales
   g++-aarch64-linux-gnu qemu-user)  # the engine's tests built for arm64, run under qemu
 
-# The Windows build (scripts/windows.sh): MinGW-w64, the host Qt whose moc, uic, rcc and qsb
-# the Windows Qt is built with (and dpkg-dev, patch and xz to unpack and mend its source),
-# Wine, NSIS and msitools (wixl builds the MSI, msiinfo reads it back), doctest, the X tools
-# of the tests and ffmpeg, which decodes the videos' frames that the e2e tests compare with. Wine decodes video with the host's GStreamer.
-PROBLAB_WINDOWS_PACKAGES=(cmake ninja-build dpkg-dev xz-utils patch
+# The Windows build (scripts/windows.sh), in Debian 13 (the machine, or its Debian 13 root):
+# MinGW-w64, the host Qt whose moc, uic, rcc and qsb the Windows Qt is built with (and dpkg-dev,
+# patch and xz to unpack its source; Eigen, the headers Qt Multimedia's sound code is built
+# with, which Debian's source leaves out), nasm for FFmpeg's decoders and ffmpeg (whose package
+# names the source version to build), Wine, NSIS and msitools (wixl builds the MSI, msiinfo
+# reads it back), doctest and the X tools of the tests; ffmpeg also decodes the videos' frames
+# that the e2e tests compare the video panel with.
+PROBLAB_WINDOWS_DEBIAN13_PACKAGES=(cmake ninja-build make dpkg-dev xz-utils patch nasm ffmpeg
   g++-mingw-w64-x86-64-posix mingw-w64-tools
-  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-shadertools-dev qt6-shader-baker
+  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-shadertools-dev qt6-shader-baker libeigen3-dev
   wine wine64 nsis wixl msitools unzip doctest-dev
-  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
-  xvfb xauth xdotool x11-utils xclip imagemagick openbox fonts-wine ffmpeg)
+  xvfb xauth xdotool x11-utils xclip imagemagick openbox fonts-wine)
 
 problab_install_packages() {
     local missing=() pkg

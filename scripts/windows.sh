@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Builds problab for 64-bit Windows on Debian: a Windows Qt (built once into a cache), problab
-# cross-compiled with MinGW-w64, a zip to copy onto a PC and an NSIS installer, then runs the
-# Windows tests under Wine. Installs the Debian packages it needs.
+# Builds problab for 64-bit Windows on Debian: FFmpeg and a Windows Qt (built once into a
+# cache), problab cross-compiled with MinGW-w64, a zip to copy onto a PC, an NSIS installer and
+# an MSI, then runs the Windows tests under Wine. All of it runs in Debian 13: on this machine if
+# it is Debian 13, else in the Debian 13 root of scripts/debian-root.sh, where it installs the
+# Debian packages it needs.
 #   bash scripts/windows.sh          build, package and test
 #   bash scripts/windows.sh --qt     only build (or find) the Windows Qt
 #   bash scripts/windows.sh --build  build and package, no tests
-# Each job is a file of scripts/windows/: qt.sh, build.sh, package.sh, wine-tests.sh, with
-# what they share in settings.sh.
+# Each job is a file of scripts/windows/: ffmpeg.sh, qt.sh, build.sh, package.sh, wine-tests.sh,
+# with what they share in settings.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/deps.sh"
-for part in settings qt build package wine-tests; do
+for part in settings ffmpeg qt build package wine-tests; do
     . "$root/scripts/windows/$part.sh"
 done
 
@@ -22,7 +24,22 @@ case "${1:-}" in
     *) echo "usage: bash scripts/windows.sh [--qt|--build]" >&2; exit 2 ;;
 esac
 
-problab_install_packages "${PROBLAB_WINDOWS_PACKAGES[@]}"
+if [ "$(. /etc/os-release && echo "${VERSION_ID:-}")" != "$windows_debian" ]; then
+    # The same command in the root, which sees the clone and the cache at their own paths.
+    . "$root/scripts/debian-root.sh"
+    debian_root_ensure "$windows_debian"
+    log "running in the Debian $windows_debian root"
+    cd "$root"
+    PROBLAB_ROOT_BINDS="${PROBLAB_ROOT_BINDS:+$PROBLAB_ROOT_BINDS }$cache" debian_root_run "$windows_debian" \
+        env XDG_CACHE_HOME="$(dirname "$cache")" PROBLAB_OWN_MOUNTS=1 ${PROBLAB_WINDOWS_BUILD_DIR:+PROBLAB_WINDOWS_BUILD_DIR="$PROBLAB_WINDOWS_BUILD_DIR"} \
+        ${PROBLAB_JOBS:+PROBLAB_JOBS="$PROBLAB_JOBS"} bash "$root/scripts/windows.sh" "$@"
+    exit
+fi
+# Mounts of its own, which go with it (as the root's run has): see hide_wine_bold_tahoma.
+if [ -z "${PROBLAB_OWN_MOUNTS:-}" ] && [ "$(id -u)" -eq 0 ]; then
+    PROBLAB_OWN_MOUNTS=1 exec unshare --mount --propagation private -- bash "$0" "$@"
+fi
+problab_install_packages "${PROBLAB_WINDOWS_DEBIAN13_PACKAGES[@]}"
 build_windows_qt
 [ "$mode" = qt ] && exit 0
 

@@ -14,6 +14,10 @@ shift
 for var in $(compgen -e); do
     [[ $var == QT_* ]] && export "WINE$var=${!var}"
 done
+# Wine's server stays a few seconds after the last program of a session and then ends; a
+# program that starts in that moment loses its connection ("recvmsg: Connection reset by
+# peer"). A session that is ending is waited out, and the test starts a session of its own.
+wineserver -w
 # The tests without Qt (doctest) write to their standard output, which Wine passes on.
 if ! x86_64-w64-mingw32-objdump -p "$exe" | grep 'DLL Name: Qt6Test.dll' >/dev/null; then
     exec wine "$exe" "$@"

@@ -2,18 +2,22 @@
 # DLL it loads, as a zip, an NSIS installer and an MSI. Sourced by windows.sh after the cross build;
 # make_packages makes both into the build folder.
 
+# The Qt plugins the program loads at run time: the Windows platform, the Windows style, and
+# the FFmpeg media backend, the only one shipped.
+windows_qt_plugins=(platforms/qwindows.dll styles/qmodernwindowsstyle.dll multimedia/ffmpegmediaplugin.dll)
+
 # deploy DIR: puts beside DIR's program the Qt plugins it loads at run time and then every DLL
-# that the program and those plugins import, found in the Windows Qt or the MinGW runtime
-# (what is found in neither is a DLL of Windows itself).
+# that the program and those plugins import, found in the Windows Qt, FFmpeg or the MinGW
+# runtime (what is found in none is a DLL of Windows itself).
 deploy() {
     local dir=$1 plugin
-    for plugin in platforms/qwindows.dll styles/qwindowsvistastyle.dll multimedia/windowsmediaplugin.dll; do
+    for plugin in "${windows_qt_plugins[@]}"; do
         mkdir -p "$dir/$(dirname "$plugin")"
         cp "$qt_prefix/plugins/$plugin" "$dir/$plugin"
         x86_64-w64-mingw32-strip --strip-unneeded "$dir/$plugin"
     done
-    local search=("$qt_prefix/bin")
-    mapfile -t -O 1 search < <(mingw_runtime_dirs)
+    local search=("$qt_prefix/bin" "$ffmpeg_prefix/bin")
+    mapfile -t -O 2 search < <(mingw_runtime_dirs)
     local queue=() file name found d
     mapfile -t queue < <(find "$dir" -iname '*.exe' -o -iname '*.dll')
     while [ ${#queue[@]} -gt 0 ]; do
@@ -94,6 +98,18 @@ make_packages() {
     rm -rf "$build/stage"
     cmake --install "$build" --prefix "$stage" --strip
     deploy "$stage"
+    # The licences of the Qt and FFmpeg it carries, and which Debian sources they are built from
+    # (a teacher may ask for those sources, which Debian keeps).
+    mkdir -p "$stage/licenses"
+    cp "$qt_prefix/share/problab/LGPL-3.0-only.txt" "$stage/licenses/Qt-LGPL-3.0.txt"
+    cp "$ffmpeg_prefix/share/problab/COPYING.LGPLv2.1" "$stage/licenses/FFmpeg-LGPL-2.1.txt"
+    {
+        echo "Qt $qt_version (LGPL-3.0), built from Debian's source packages:"
+        sed 's/^/  /' "$qt_prefix/share/problab/debian-sources"
+        echo "FFmpeg (LGPL-2.1-or-later), built from Debian's source package:"
+        sed 's/^/  /' "$ffmpeg_prefix/share/problab/debian-source"
+        echo "Both are built by problab's scripts/windows.sh, which the program's source holds."
+    } | sed 's/$/\r/' >"$stage/licenses/sources.txt"
     zip_file=$build/$name-windows-x64.zip
     rm -f "$zip_file"
     # CMake's zip marks the names as UTF-8 (Info-ZIP's zip does not), so Windows unpacks "Руб.wmv"

@@ -1,6 +1,7 @@
 # The Windows Qt: Debian's source of the host Qt's version, fetched apart from the machine's
-# apt state, mended by scripts/qt-patches, cross-built with MinGW-w64 once into the cache and
-# reused while its recipe stays the same. Sourced by windows.sh; build_windows_qt does it all.
+# apt state, mended by scripts/qt-patches if it holds any, cross-built with MinGW-w64 once into
+# the cache and reused while its recipe stays the same. Sourced by windows.sh; build_windows_qt
+# does it all.
 
 # The modules, in the order they are built, and Debian's source package of each.
 qt_modules=(qtbase qtshadertools qtmultimedia)
@@ -43,14 +44,15 @@ debian_source_entries() {
     done
 }
 
-# Debian's source packages, fetched through a sources list and apt state of our own, so the
-# machine's apt configuration and package lists stay as they are.
-fetch_qt_sources() {
+# Debian's source packages (PACKAGE=VERSION ...) into DIR, fetched through a sources list and
+# apt state of our own, so the machine's apt configuration and package lists stay as they are.
+fetch_debian_sources() {
     local src=$1 apt=$1/apt
+    shift
     mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial"
     debian_source_entries >"$apt/sources.list"
     if [ ! -s "$apt/sources.list" ]; then
-        echo "windows.sh: found no Debian archive in the machine's apt sources to fetch Qt's source from" >&2
+        echo "windows.sh: found no Debian archive in the machine's apt sources to fetch $* from" >&2
         return 1
     fi
     local opts=(-q -o Dir::Etc::SourceList="$apt/sources.list" -o Dir::Etc::SourceParts=/dev/null
@@ -58,21 +60,34 @@ fetch_qt_sources() {
         -o Dir::State::Status="$apt/status" -o APT::Sandbox::User=root)
     : >"$apt/status"
     apt-get "${opts[@]}" update
-    local module pkg version
+    (cd "$src" && apt-get "${opts[@]}" source "$@")
+}
+
+# Qt's modules of the host's version: the host's development package of each source names the
+# exact version to build.
+fetch_qt_sources() {
+    local module pkg wanted=()
     for module in "${qt_modules[@]}"; do
         pkg=${qt_source[$module]}
-        # The host's development package of each source names the exact version to build.
-        version=$(dpkg-query -W -f='${Version}' "$pkg-dev")
-        (cd "$src" && apt-get "${opts[@]}" source "$pkg=$version")
+        wanted+=("$pkg=$(dpkg-query -W -f='${Version}' "$pkg-dev")")
     done
+    fetch_debian_sources "$1" "${wanted[@]}"
 }
 
 # Our fixes to a Qt module's source: scripts/qt-patches/<module>-*.patch.
-qt_patches() { find "$root/scripts/qt-patches" -name "$1-*.patch" | sort; }
+# None today: Qt 6.8.2 builds and plays as Debian ships its source.
+qt_patches() {
+    if [ -d "$root/scripts/qt-patches" ]; then find "$root/scripts/qt-patches" -name "$1-*.patch" | sort; fi
+}
 # What a module is built from besides Debian's source: its patches, by their content.
+# Qt Multimedia is built against the FFmpeg of its recipe too.
 qt_module_recipe() {
     local patch
-    { echo "$qt_version"; for patch in $(qt_patches "$1"); do cat "$patch"; done; } | sha256sum | cut -c1-16
+    {
+        echo "$qt_version"
+        for patch in $(qt_patches "$1"); do cat "$patch"; done
+        if [ "$1" = qtmultimedia ]; then ffmpeg_recipe; echo "Media Foundation delay-loaded"; fi
+    } | sha256sum | cut -c1-16
 }
 # A module built by this recipe, before an interrupted or older build, is not built again.
 qt_module_current() { grep -qs "^recipe $(qt_module_recipe "$1")\$" "$qt_prefix/problab-built-$1"; }
@@ -99,6 +114,7 @@ build_qt_module() {
 # Builds that start together (several clones on one machine, each running windows.sh) share
 # the cache: one builds the Qt, the others wait for it and then take it as it is.
 build_windows_qt() {
+    build_windows_ffmpeg
     mkdir -p "$cache"
     (
         flock -n 9 || { log "waiting for the other build of the Windows Qt in $qt_prefix"; flock 9; }
@@ -148,7 +164,8 @@ build_windows_qt_here() {
     # Qt Multimedia's build calls the shader tools' CMake functions.
     build_qt_module qtshadertools "$qtshadertools"
     # Qt Multimedia is written for Windows' case-blind file system: it names MinGW's libmf.a
-    # "Mf" and includes <Mferror.h>, "QUrl.h" and others whose files are lower-case here.
+    # "Mf" and includes <Mferror.h>, "QUrl.h", <qtgui/qscreen_platform.h> and others whose
+    # files and folders are named otherwise here.
     local mingw=/usr/x86_64-w64-mingw32 aliases=$work/case-aliases header lib
     mkdir -p "$aliases"
     grep -rhoE '#include\s*[<"][A-Za-z0-9_]+\.h[>"]' "$qtmultimedia/src" | sed -E 's/^#include\s*[<"]//; s/[>"]$//' |
@@ -158,13 +175,40 @@ build_windows_qt_here() {
             fi
         done
     ln -sf "$qt_prefix/include/QtCore/qurl.h" "$aliases/QUrl.h"
-    local wmf=()
-    for lib in MF MFUUID MFPLAT MFCORE PROPSYS; do
+    ln -sfn "$qt_prefix/include/QtGui" "$aliases/qtgui"
+    # Windows N and KN editions have no Media Foundation until the Media Feature Pack is
+    # installed. The FFmpeg backend calls it only for cameras, which the program never opens,
+    # yet imports it, and would not load there. Linked with import libraries that load a DLL
+    # at the first call of one of its functions (made here from MinGW's own), it loads without.
+    local delay=$work/delay-import dll name wmf=()
+    mkdir -p "$delay"
+    for name in mf mfplat mfreadwrite; do
+        dll=$(x86_64-w64-mingw32-dlltool --identify "$mingw/lib/lib$name.a")
+        {
+            echo "LIBRARY $dll"
+            echo EXPORTS
+            x86_64-w64-mingw32-nm -g --defined-only "$mingw/lib/lib$name.a" | sed -n 's/^.* I __imp_//p' | sort -u
+        } >"$delay/$name.def"
+        x86_64-w64-mingw32-dlltool --input-def "$delay/$name.def" --dllname "$dll" --output-delaylib "$delay/lib$name.a"
+    done
+    for lib in MF MFPLAT; do
+        wmf+=("-DWMF_${lib}_LIBRARY=$delay/lib${lib,,}.a")
+    done
+    for lib in MFUUID MFCORE PROPSYS; do
         wmf+=("-DWMF_${lib}_LIBRARY=$mingw/lib/lib${lib,,}.a")
     done
+    # The FFmpeg backend plays the videos, with the FFmpeg of ffmpeg.sh. mfreadwrite, which it
+    # names without a path, is found among the delay-loading libraries first.
     build_qt_module qtmultimedia "$qtmultimedia" "${wmf[@]}" \
-        -DCMAKE_CXX_FLAGS="-I$aliases" -DFEATURE_ffmpeg=OFF -DFEATURE_gstreamer=OFF
+        -DCMAKE_CXX_FLAGS="-I$aliases" -DCMAKE_SHARED_LINKER_FLAGS="-L$delay" -DCMAKE_MODULE_LINKER_FLAGS="-L$delay" \
+        -DFEATURE_ffmpeg=ON -DFFMPEG_DIR="$ffmpeg_prefix" -DFEATURE_gstreamer=OFF -DFEATURE_spatialaudio=OFF
 
+    # Its licence and where its source is, for the packages.
+    mkdir -p "$qt_prefix/share/problab"
+    cp "$qtbase/LICENSES/LGPL-3.0-only.txt" "$qt_prefix/share/problab/"
+    for module in "${qt_modules[@]}"; do
+        echo "${qt_source[$module]} $(dpkg-query -W -f='${Version}' "${qt_source[$module]}-dev")"
+    done >"$qt_prefix/share/problab/debian-sources"
     local seconds
     seconds=$(cat "$qt_prefix"/problab-built-* | awk '/ s with / { s += $1 } END { print s }')
     echo "$qt_version built $(date -u +%FT%TZ): $seconds s of module builds" >"$qt_stamp"

@@ -2,9 +2,12 @@
 # host Qt that runs moc, uic, rcc and qsb for it, and the MinGW runtime. Sourced by windows.sh
 # after it has set root.
 
+# The Windows build runs in Debian 13 (this machine, or the Debian 13 root of
+# scripts/debian-root.sh): its MinGW-w64, its host Qt, its Wine.
+windows_debian=13
 # The Windows Qt is built from Debian's own source of the host Qt's version: its moc, uic, rcc
 # and qsb run on the host and must match the libraries they generate code for.
-qt_version=6.4.2
+qt_version=6.8.2
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/problab
 qt_prefix=$cache/qt-$qt_version-mingw
 qt_stamp=$qt_prefix/problab-qt-complete

@@ -18,8 +18,6 @@ setup_wine() {
         # fonts-wine breaks its Cyrillic letters, and the program makes its bold of the regular
         # face, as on Linux.
         cp /usr/share/wine/fonts/tahoma.ttf "$fonts/"
-        wine reg add "$key" /v "Tahoma (TrueType)" /d tahoma.ttf /f >>"$build/wineboot.log" 2>&1
-        wineserver -w
     fi
     # A prefix made by an older windows.sh holds that bold face too.
     if [ -f "$fonts/tahomabd.ttf" ]; then
@@ -28,9 +26,33 @@ setup_wine() {
         wine reg delete "$key" /v "Tahoma Bold (TrueType)" /f >>"$build/wineboot.log" 2>&1 || true
         wineserver -w
     fi
-    # Wine 8 makes a new prefix Windows 7, which the installers turn down.
+    # The Windows a prefix shows: Windows 10 for the program, Windows 7 for the refusals.
     winecfg -v "${2:-win10}" >>"$build/wineboot.log" 2>&1 || { cat "$build/wineboot.log" >&2; return 1; }
     wineserver -w
+    # Wine 10 lists the fonts of its own folder (fonts-wine's, bold Tahoma too) under the Fonts
+    # key, and in doing so drops the regular Tahoma put there, whose file is the same as one of
+    # them. Qt takes a face's file from that key, the regular name first: with the regular
+    # there, Qt's bold of Tahoma is the regular face made bold, as on a PC; without it, the
+    # bold face of fonts-wine. Once put back, Wine leaves it.
+    wine reg add "$key" /v "Tahoma (TrueType)" /d tahoma.ttf /f >>"$build/wineboot.log" 2>&1
+    wineserver -w
+    wine reg query "$key" /v "Tahoma (TrueType)" 2>/dev/null | grep -q tahoma.ttf ||
+        { echo "windows.sh: the regular Tahoma is not under the Fonts key of $WINEPREFIX" >&2; return 1; }
+}
+
+# Wine 10 shows every Windows program the fonts of its own folder, fonts-wine's Tahoma Bold
+# among them, whose Cyrillic letters are thin and whose advances split the banner's words; a PC
+# has a sound Tahoma Bold. The tests run without that face, so a bold Tahoma is the regular one
+# made bold, as the program draws it where there is no bold face: an empty file stands in its
+# place, in the mounts of this run alone (windows.sh runs with mounts of its own).
+hide_wine_bold_tahoma() {
+    local bold=/usr/share/wine/fonts/tahomabd.ttf
+    [ -s "$bold" ] || return 0
+    if [ -z "${PROBLAB_OWN_MOUNTS:-}" ]; then
+        log "Wine shows fonts-wine's Tahoma Bold to the tests (run as root to hide it)"
+        return 0
+    fi
+    mount --bind /dev/null "$bold"
 }
 
 # A Windows path for Wine's search path.
@@ -38,9 +60,10 @@ windows_path() { echo "Z:${1//\//\\}"; }
 
 run_wine_tests() {
     # The tests: the Windows executables under Wine, found by their DLLs through Wine's search path.
+    hide_wine_bold_tahoma
     setup_wine
-    local wine_dirs=("$qt_prefix/bin") status=0 unpacked wine_only part later_version later
-    mapfile -t -O 1 wine_dirs < <(mingw_runtime_dirs)
+    local wine_dirs=("$qt_prefix/bin" "$ffmpeg_prefix/bin") status=0 unpacked wine_only part later_version later
+    mapfile -t -O 2 wine_dirs < <(mingw_runtime_dirs)
     WINEPATH=$(for d in "${wine_dirs[@]}"; do windows_path "$d"; done | paste -sd ';' -)
     export WINEPATH
     # Each test runs once: a test that passes only on a second try hides a fault.

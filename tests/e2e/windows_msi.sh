@@ -5,7 +5,7 @@
 # Programs and Features. A later version (LATER_MSI, the same files) installed the same way
 # replaces it. "msiexec /x ... /qn" then leaves nothing behind: no file, no shortcut, no key
 # under the Uninstall and Software keys.
-# Two things Wine 8 does otherwise than Windows: it puts the shortcut of a package for every
+# Two things Wine (8 and 10 alike) does otherwise than Windows: it puts the shortcut of a package for every
 # user (ALLUSERS=1) into the Start menu of the user who installs it, not the common one, and it
 # writes 0 for the size that Windows Installer reckons from the package's files; the size is
 # checked in the package instead.

@@ -9,26 +9,33 @@ PROGRAM_CLASS=problab.exe
 folder="$WINEPREFIX/drive_c/Program Files/problab"
 
 # check_installed FOLDER [FILE...]: the program's folder holds the program, its videos, its
-# licence, Qt with its plugins, and the FILEs.
+# licence, Qt with its plugins, FFmpeg's libraries that Qt's media backend plays the videos
+# with, the licences of both and where their sources are, and the FILEs.
 check_installed() {
-    local folder=$1 file
+    local folder=$1 file lib
     shift
     for file in problab.exe Руб.wmv Куб.wmv LICENSE.txt Qt6Core.dll platforms/qwindows.dll \
-        multimedia/windowsmediaplugin.dll "$@"; do
+        multimedia/ffmpegmediaplugin.dll licenses/Qt-LGPL-3.0.txt licenses/FFmpeg-LGPL-2.1.txt \
+        licenses/sources.txt "$@"; do
         [ -f "$folder/$file" ] || fail "not installed: $file"
     done
+    for lib in avformat avcodec avutil swscale swresample; do
+        compgen -G "$folder/$lib-*.dll" >/dev/null || fail "not installed: FFmpeg's $lib-*.dll"
+    done
+    grep -q "^  ffmpeg " "$folder/licenses/sources.txt" || fail "licenses/sources.txt names no FFmpeg source: $(cat "$folder/licenses/sources.txt")"
 }
 
 # start_from_shortcut SHORTCUT SHOT WHAT: the Start-menu shortcut (a Windows path), started
 # from elsewhere, starts the program in its own folder (the main window opens, so the videos
 # were found); the window (W, as close_main wants it) is kept as SHOT and closed. Wine's start
-# returns as soon as it has opened a shortcut, /wait or not, so the starter then waits until
-# the prefix's Wine session ends, which is when the program has ended: the test's other Wine
-# programs have ended before it.
+# returns as soon as it has opened a shortcut, /wait or not, with a code that is not the
+# program's (Wine 10's is 3 however the program ends), so the starter then waits until the
+# prefix's Wine session ends, which is when the program has ended: the test's other Wine
+# programs have ended before it. That the program ran is seen in its window.
 start_from_shortcut() {
     export PROBLAB_EXE=$1
     PROBLAB="$WORK/start-shortcut"
-    printf '#!/bin/sh\n"%s" start /wait "%s" || exit\nexec wineserver -w\n' "$WINE" "$PROBLAB_EXE" >"$PROBLAB"
+    printf '#!/bin/sh\n"%s" start /wait "%s"\nexec wineserver -w\n' "$WINE" "$PROBLAB_EXE" >"$PROBLAB"
     chmod +x "$PROBLAB"
     start_wm
     start_program "$WORK"

@@ -4,8 +4,6 @@
 # ends the program with exit code 1. WINEPREFIX (and WINEPATH, for a build tree) come from
 # the caller. CASE is what is wrong:
 #   no-videos            the program alone in a folder, without its videos
-#   no-media-foundation  Windows without Media Foundation (an N edition without the Media
-#                        Feature Pack): Wine's mfplat.dll switched off
 #   no-media-backend     Qt's media backend does not load (here: a backend that does not exist)
 WINE=${1:?usage: $0 WINE PROBLAB_EXE SHOT_DIR [CASE]}
 EXE=${2:?}
@@ -24,14 +22,10 @@ PROBLAB="$(dirname "$0")/wine-problab.sh"
 case $CASE in
     no-videos)
         expected=("Не найден видеофайл «Руб.wmv».") ;;
-    no-media-foundation)
-        cp "$(dirname "$0")/../../app/Руб.wmv" "$(dirname "$0")/../../app/Куб.wmv" "$WORK/start/"
-        export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}mfplat=d"
-        expected=("Нет Media Foundation" "не найдена библиотека mfplat.dll" "«Media Feature Pack»") ;;
     no-media-backend)
         cp "$(dirname "$0")/../../app/Руб.wmv" "$(dirname "$0")/../../app/Куб.wmv" "$WORK/start/"
         export WINEQT_MEDIA_BACKEND=missing
-        expected=("Не запускается Qt Multimedia" "could not load multimedia backend" "Переустановите программу") ;;
+        expected=("Не запускается Qt Multimedia" "No QtMultimedia backends found" "Переустановите программу") ;;
     *) fail "unknown case $CASE" ;;
 esac
 

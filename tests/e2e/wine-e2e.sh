@@ -8,4 +8,10 @@
 set -euo pipefail
 export WINE=${WINE:-$(command -v wine)} PROGRAM_CLASS=problab.exe WINDOW_DEADLINE=90 SETTLE_COLOURS=3 \
     WINEQT_QPA_PLATFORM=windows:fontengine=freetype
+# PROBLAB_WINE_DLLS_OFF: Wine DLLs switched off for the test (a Windows that lacks them).
+if [ -n "${PROBLAB_WINE_DLLS_OFF:-}" ]; then
+    export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}$PROBLAB_WINE_DLLS_OFF=d"
+fi
+# A Wine session that is ending is waited out, as in tests/wine-run.sh.
+wineserver -w
 exec bash "$(dirname "$0")/xserver.sh" bash "$@"

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The Windows build's benchmarks under Wine, in Debian 13 with its Wine 10 as scripts/windows.sh
+# tests it (in its root when this machine is another Debian), on the packages' folder as the
+# zip unpacks and the tests' Wine prefix:
+#   startup START_PAINT [RUNS]         warm start-up, from the exec of problab.exe to its main
+#                                      window painted, beside a one-QLabel Qt program
+#                                      (bench/one_label.cpp) built with the same Windows Qt
+#   soak RUN_SOAK [RUNS] [GAP_MS]      many runs of problab.exe (bench/run_soak.cpp)
+# START_PAINT and RUN_SOAK are the Linux build's (cmake --build build --target start_paint
+# run_soak), run inside the root too.
+#
+#   bash scripts/windows.sh            first, for build-windows/ and its Wine prefix
+#   bash bench/wine.sh startup build/bench/start_paint
+#   bash bench/wine.sh soak build/bench/run_soak 2000 50
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+[ $# -ge 2 ] || { echo "usage: $0 startup START_PAINT [RUNS] | soak RUN_SOAK [RUNS] [GAP_MS]" >&2; exit 2; }
+job=$1
+tool=$(realpath "$2")
+shift 2
+. "$root/scripts/windows/settings.sh"
+if [ "$(. /etc/os-release && echo "${VERSION_ID:-}")" != "$windows_debian" ]; then
+    . "$root/scripts/debian-root.sh"
+    cd "$root"
+    PROBLAB_ROOT_BINDS="$cache $(dirname "$tool")" debian_root_run "$windows_debian" \
+        env XDG_CACHE_HOME="$(dirname "$cache")" bash "$root/bench/wine.sh" "$job" "$tool" "$@"
+    exit
+fi
+build=${PROBLAB_WINDOWS_BUILD_DIR:-$root/build-windows}
+stage=$(find "$build/stage" -mindepth 1 -maxdepth 1 -type d -name 'problab-*' | head -n1)
+[ -n "$stage" ] || { echo "wine.sh: no packages' folder in $build/stage: run scripts/windows.sh --build" >&2; exit 1; }
+export WINEPREFIX=$build/wine WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+[ -f "$WINEPREFIX/system.reg" ] || { echo "wine.sh: no Wine prefix in $WINEPREFIX: run scripts/windows.sh" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+cp -r "$stage" "$work/folder"
+# starter NAME: a script that starts NAME.exe of the folder under Wine, from the folder it is
+# started in. It execs Wine, which keeps the process: the window's _NET_WM_PID is the one started.
+starter() {
+    printf '#!/bin/sh\nexec wine "%s/%s.exe"\n' "$work/folder" "$1" >"$work/$1"
+    chmod +x "$work/$1"
+    echo "$work/$1"
+}
+echo "$(lscpu | sed -n 's/^Model name:[[:space:]]*//p'), $(nproc) cores; $(wine --version)"
+case $job in
+    startup)
+        x86_64-w64-mingw32-g++-posix -std=c++17 -O2 -mwindows "$root/bench/one_label.cpp" -o "$work/folder/one_label.exe" \
+            -I"$qt_prefix/include" -I"$qt_prefix/include/QtCore" -I"$qt_prefix/include/QtGui" \
+            -I"$qt_prefix/include/QtWidgets" -L"$qt_prefix/lib" -lQt6Widgets -lQt6Gui -lQt6Core
+        x86_64-w64-mingw32-strip "$work/folder/one_label.exe"
+        problab=$(starter problab)
+        label=$(starter one_label)
+        # From the folder, where the videos lie.
+        cd "$work/folder"
+        bash "$root/bench/in_xvfb.sh" bash -c '"$1" "$2" "$3" && "$1" "$2" "$4"' -- "$tool" "${1:-20}" "$problab" "$label"
+        ;;
+    soak)
+        bash "$root/bench/in_xvfb.sh" "$tool" "$(starter problab)" "$work/folder" "$@"
+        ;;
+    *) echo "wine.sh: no job $job" >&2; exit 2 ;;
+esac
