@@ -60,8 +60,8 @@ inline std::string WindowProperty(Display* dpy, Window w, const char* name, Atom
     unsigned long items, after;
     unsigned char* data = nullptr;
     std::string value;
-    if (XGetWindowProperty(dpy, w, XInternAtom(dpy, name, False), 0, 256, False, type, &actual, &format, &items,
-                           &after, &data) == Success &&
+    if (XGetWindowProperty(dpy, w, XInternAtom(dpy, name, False), 0, 256, False, type, &actual, &format, &items, &after,
+                           &data) == Success &&
         data != nullptr)
         value.assign(reinterpret_cast<char*>(data), format == 32 ? items * sizeof(long) : items);
     if (data) XFree(data);
@@ -81,9 +81,11 @@ inline Window FindShownWindow(Display* dpy, Window w, pid_t pid, const std::stri
         bool mine = false;
         if (XGetWindowAttributes(dpy, child, &a) && a.map_state == IsViewable) {
             const std::string owner = WindowProperty(dpy, child, "_NET_WM_PID", XA_CARDINAL);
-            mine = owner.size() >= sizeof(long) && static_cast<pid_t>(*reinterpret_cast<const long*>(owner.data())) == pid;
+            mine = owner.size() >= sizeof(long) &&
+                   static_cast<pid_t>(*reinterpret_cast<const long*>(owner.data())) == pid;
         }
-        if (mine && (WindowProperty(dpy, child, "_NET_WM_NAME", XInternAtom(dpy, "UTF8_STRING", False)) == title) == main)
+        if (mine &&
+            (WindowProperty(dpy, child, "_NET_WM_NAME", XInternAtom(dpy, "UTF8_STRING", False)) == title) == main)
             found = child;
         else
             found = FindShownWindow(dpy, child, pid, title, main);
@@ -106,7 +108,8 @@ public:
     XProgram(Display* dpy, const fs::path& binary, const fs::path& videos,
              const std::vector<std::string>& environment = {})
         : dpy_(dpy) {
-        dir_ = fs::temp_directory_path() / (std::string(program_invocation_short_name) + "." + std::to_string(getpid()));
+        dir_ = fs::temp_directory_path() /
+               (std::string(program_invocation_short_name) + "." + std::to_string(getpid()));
         fs::create_directories(dir_);
         for (const char* name : {"Руб.wmv", "Куб.wmv"})
             fs::copy_file(videos / name, dir_ / name, fs::copy_options::overwrite_existing);

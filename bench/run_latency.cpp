@@ -35,7 +35,8 @@ double Median(std::vector<double> v) {
 // pending.
 class Program : public XProgram {
 public:
-    Program(Display* dpy, const fs::path& binary, const fs::path& videos, const std::vector<std::string>& environment = {})
+    Program(Display* dpy, const fs::path& binary, const fs::path& videos,
+            const std::vector<std::string>& environment = {})
         : XProgram(dpy, binary, videos, environment) {
         WaitStill(kMemo, std::chrono::milliseconds(500));
     }
@@ -83,9 +84,8 @@ public:
     // Whether the field is framed in the style's blue of the input focus.
     bool Focused(const Rect& field) {
         const Pixels p = Grab(field);
-        return std::count_if(p.begin(), p.end(), [](unsigned long c) {
-                   return (c & 0xFF) >= 0xE0 && ((c >> 16) & 0xFF) < 0x80;
-               }) >= 40;
+        return std::count_if(p.begin(), p.end(),
+                             [](unsigned long c) { return (c & 0xFF) >= 0xE0 && ((c >> 16) & 0xFF) < 0x80; }) >= 40;
     }
 
     long RssKb() const { return ::RssKb(Pid()); }
@@ -107,7 +107,6 @@ public:
         }
         return found;
     }
-
 };
 
 // Two pictures of the panel show the same video frame when hardly any pixel differs (the
@@ -145,12 +144,15 @@ Sample Measure(Program& program, Clock::time_point t0, const Pixels& memoBefore,
         ++polls;
         if (s.results < 0) {
             const Pixels memo = program.Grab(kMemo);
-            if (!HasText(memo)) memoEmptied = true;
-            else if (memoEmptied || memo != memoBefore) s.results = Ms(Clock::now() - t0);
+            if (!HasText(memo))
+                memoEmptied = true;
+            else if (memoEmptied || memo != memoBefore)
+                s.results = Ms(Clock::now() - t0);
         }
         if (s.frame < 0) {
             const Pixels panel = program.Grab(kPanel);
-            const bool isNew = firstFrame ? SameFrame(panel, *firstFrame) : (panel != panelBefore && !SameFrame(panel, panelBefore));
+            const bool isNew = firstFrame ? SameFrame(panel, *firstFrame)
+                                          : (panel != panelBefore && !SameFrame(panel, panelBefore));
             if (isNew) {
                 s.frame = Ms(Clock::now() - t0);
                 s.picture = panel;
@@ -179,7 +181,6 @@ void Print(const char* name, const std::vector<Sample>& samples) {
                 Spread(samples, &Sample::frame).c_str(), samples.size(), Median(polls));
 }
 
-
 struct LongSample {
     double results = -1;  // click to results
     double gap = -1;      // the longest time without a new picture in the panel, from the click on
@@ -202,8 +203,10 @@ LongSample MeasureLong(Program& program) {
         const auto now = Clock::now();
         if (now > t0 + std::chrono::seconds(120)) Die("no results within 120 s of the longest run");
         const Pixels memo = program.Grab(kMemo);
-        if (!HasText(memo)) memoEmptied = true;
-        else if (memoEmptied) s.results = Ms(Clock::now() - t0);
+        if (!HasText(memo))
+            memoEmptied = true;
+        else if (memoEmptied)
+            s.results = Ms(Clock::now() - t0);
         Pixels picture = program.Grab(kPanel);
         const auto seen = Clock::now();
         if (!SameFrame(picture, panel) && seen < videoEnd) {
@@ -245,8 +248,7 @@ std::vector<LongSample> LongRuns(Display* dpy, const fs::path& binary, const fs:
 
 int LongReport(Display* dpy, const fs::path& binary, const fs::path& videos, int samples) {
     const std::vector<std::string> slowCount = {"PROBLAB_COUNT_THREADS=1", "PROBLAB_COUNT_KERNEL=generic"};
-    std::printf("\n%-40s %24s %24s %5s\n", "both fields 2147483647", "click to results", "longest panel gap",
-                "pict.");
+    std::printf("\n%-40s %24s %24s %5s\n", "both fields 2147483647", "click to results", "longest panel gap", "pict.");
     std::printf("%-40s %24s %24s\n", "", "median (min-max)", "median (min-max)");
     PrintLong("all threads, machine as it is", LongRuns(dpy, binary, videos, {}, false, samples));
     PrintLong("all threads, one busy loop a core", LongRuns(dpy, binary, videos, {}, true, samples));

@@ -131,8 +131,9 @@ QString TApplication::FindDataFile(const QString& name) {
 
 QString TApplication::LookupText() {
     const QString cwd = QDir::currentPath(), data = DataFolder();
-    return QString("problab: файлы ищутся сначала в рабочей папке %1, затем в папке данных %2\n"
-                   "problab: files are looked up in the working directory %1, then in the data folder %2\n")
+    return QString(
+               "problab: файлы ищутся сначала в рабочей папке %1, затем в папке данных %2\n"
+               "problab: files are looked up in the working directory %1, then in the data folder %2\n")
         .arg(cwd, data);
 }
 
@@ -267,10 +268,14 @@ void TForm::ApplyAnchors() {
         if (a.control.isNull()) continue;
         QRect r = a.design;
         // Anchored on both sides: the control stretches; on the far side only: it moves.
-        if (a.right && a.left) r.setWidth(std::max(0, r.width() + dw));
-        else if (a.right) r.moveLeft(r.left() + dw);
-        if (a.bottom && a.top) r.setHeight(std::max(0, r.height() + dh));
-        else if (a.bottom) r.moveTop(r.top() + dh);
+        if (a.right && a.left)
+            r.setWidth(std::max(0, r.width() + dw));
+        else if (a.right)
+            r.moveLeft(r.left() + dw);
+        if (a.bottom && a.top)
+            r.setHeight(std::max(0, r.height() + dh));
+        else if (a.bottom)
+            r.moveTop(r.top() + dh);
         a.control->setGeometry(r);
     }
 }

@@ -29,7 +29,8 @@ QString FfmpegBackend() {
 // Qt 6.4's FFmpeg backend writes its own debugging notes with qDebug at every open; they are
 // off, unless QT_LOGGING_RULES turns them on.
 void ChooseMediaBackend() {
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND") && !FfmpegBackend().isEmpty()) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND") && !FfmpegBackend().isEmpty())
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     for (const char* hardware : {"QT_FFMPEG_DECODING_HW_DEVICE_TYPES", "QT_FFMPEG_ENCODING_HW_DEVICE_TYPES"})
         if (!qEnvironmentVariableIsSet(hardware)) qputenv(hardware, "");
     QLoggingCategory::setFilterRules("default.debug=false");

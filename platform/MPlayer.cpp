@@ -75,9 +75,7 @@ struct TMediaPlayer::Device : QObject {
     }
 
     // Whether the file at `path` is the one the device has open, as it was then.
-    bool Holds(const QFileInfo& file) const {
-        return file.absoluteFilePath() == path && source.Unchanged(path);
-    }
+    bool Holds(const QFileInfo& file) const { return file.absoluteFilePath() == path && source.Unchanged(path); }
 };
 
 TMediaPlayer::TMediaPlayer(QWidget* parent) : QWidget(parent) {
@@ -93,13 +91,15 @@ TMediaPlayer::TMediaPlayer(QWidget* parent) : QWidget(parent) {
 TMediaPlayer::~TMediaPlayer() {
     Close();
     // Whatever is being stopped off this thread first; the rest is torn down here.
-    QMetaObject::invokeMethod(retireContext_, [] {}, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        retireContext_, [] {}, Qt::BlockingQueuedConnection);
     for (QPointer<Device>& device : retired_) delete device.data();
     retireContext_->deleteLater();
     retireThread_.quit();
     retireThread_.wait();
     // The sinks go on the frame thread, in the order they were handed over; wait for them.
-    QMetaObject::invokeMethod(frameContext_, [] {}, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        frameContext_, [] {}, Qt::BlockingQueuedConnection);
     frameContext_->deleteLater();
     frameThread_.quit();
     frameThread_.wait();
@@ -177,7 +177,8 @@ std::unique_ptr<TMediaPlayer::Device> TMediaPlayer::Load(const QFileInfo& file) 
     d->frameContext = frameContext_;
     d->relay->target = this;
     d->relay->serial = ++serial_;
-    QMetaObject::invokeMethod(frameContext_, [d] { d->sink = new QVideoSink; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        frameContext_, [d] { d->sink = new QVideoSink; }, Qt::BlockingQueuedConnection);
     // Qt's sink hands a frame over with its own lock let go and its answer to the decoder set
     // to "error" until the handler returns: a pause or a seek that wakes the decoder meanwhile
     // gets that answer, and the stream stops with "Internal data stream error". So the handler
@@ -196,7 +197,8 @@ std::unique_ptr<TMediaPlayer::Device> TMediaPlayer::Load(const QFileInfo& file) 
                     relay->pendingSerial = relay->serial;
                     if (queued) return;
                 }
-                QMetaObject::invokeMethod(context, [relay] { relay->ShowPending(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    context, [relay] { relay->ShowPending(); }, Qt::QueuedConnection);
             });
     d->player->setVideoSink(d->sink);
     // First of all the player's connections: every wait sees the answer already noted.
@@ -214,17 +216,14 @@ std::unique_ptr<TMediaPlayer::Device> TMediaPlayer::Load(const QFileInfo& file) 
             if (d->answer == Device::Answer::None) d->answer = Device::Answer::Loaded;
             if (status == QMediaPlayer::LoadedMedia) AttachDisplay();
             break;
-        case QMediaPlayer::InvalidMedia:
-            d->answer = Device::Answer::Failed;
-            break;
+        case QMediaPlayer::InvalidMedia: d->answer = Device::Answer::Failed; break;
         case QMediaPlayer::EndOfMedia:
             if (d->notifyOnEnd) {
                 d->notifyOnEnd = false;
                 Notify();
             }
             break;
-        default:
-            break;
+        default: break;
         }
     });
     // Qt says that it could not make the player only in the player's error, set before
@@ -315,11 +314,10 @@ void TMediaPlayer::Refuse(int error) {
     switch (error) {
     case QMediaPlayer::FormatError:
     case QMediaPlayer::ResourceError:  // the file is there and readable, but nothing takes its content
-        throw EMCIDeviceError(Text("Видеофайл «%1» не удаётся открыть: неизвестный формат или нет декодера", fileName_));
-    case QMediaPlayer::AccessDeniedError:
-        throw NoAccess(fileName_);
-    default:
-        throw EMCIDeviceError("Unknown error code");
+        throw EMCIDeviceError(
+            Text("Видеофайл «%1» не удаётся открыть: неизвестный формат или нет декодера", fileName_));
+    case QMediaPlayer::AccessDeniedError: throw NoAccess(fileName_);
+    default: throw EMCIDeviceError("Unknown error code");
     }
 }
 

@@ -9,9 +9,9 @@
 #include <QLibraryInfo>
 #include <QMediaPlayer>
 #include <QPointer>
-#include <QThreadPool>
 #include <QStringList>
 #include <QThread>
+#include <QThreadPool>
 #include <QUrl>
 #include <cstdlib>
 #include <memory>
@@ -36,7 +36,9 @@ struct FileStamp {
         return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
     }
     bool operator==(const FileStamp& o) const {
-        const auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+        const auto same = [](const timespec& a, const timespec& b) {
+            return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+        };
         return size >= 0 && device == o.device && inode == o.inode && size == o.size && same(modified, o.modified) &&
                same(changed, o.changed);
     }
@@ -183,8 +185,10 @@ void MediaSource::PrepareRestart() {
 }
 
 bool MediaSource::StopAtBeginning(QMediaPlayer& player, int, const std::function<bool()>&) {
-    if (player.playbackState() != QMediaPlayer::StoppedState) player.stop();
-    else if (player.mediaStatus() == QMediaPlayer::EndOfMedia || player.position() != 0) player.setPosition(0);
+    if (player.playbackState() != QMediaPlayer::StoppedState)
+        player.stop();
+    else if (player.mediaStatus() == QMediaPlayer::EndOfMedia || player.position() != 0)
+        player.setPosition(0);
     return true;
 }
 

@@ -89,6 +89,7 @@ debian_root_ensure() {
         flock -x 9
         [ -z "$fresh" ] && [ -f "$stamp" ] && exit 0
         command -v debootstrap >/dev/null 2>&1 || {
+            # shellcheck source=scripts/deps.sh
             . "$(dirname "${BASH_SOURCE[0]}")/deps.sh"
             problab_install_packages debootstrap
         }

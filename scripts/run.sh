@@ -2,6 +2,7 @@
 # Installs what is missing, builds problab and starts it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/deps.sh
 . "$root/scripts/deps.sh"
 problab_install_packages "${PROBLAB_BUILD_PACKAGES[@]}"
 build=${PROBLAB_BUILD_DIR:-$root/build}

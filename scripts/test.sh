@@ -7,6 +7,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${1:-}" = --debian ]; then
     version=${2:?usage: bash scripts/test.sh --debian VERSION}
+    # shellcheck source=scripts/debian-root.sh
     . "$root/scripts/debian-root.sh"
     debian_root_ensure "$version"
     cd "$root"
@@ -30,6 +31,7 @@ if [ "${1:-}" = --debian ]; then
         debian_root_run "$version" bash scripts/test.sh
     exit
 fi
+# shellcheck source=scripts/deps.sh
 . "$root/scripts/deps.sh"
 problab_install_packages "${PROBLAB_BUILD_PACKAGES[@]}" "${PROBLAB_TEST_PACKAGES[@]}"
 build=${PROBLAB_BUILD_DIR:-$root/build}

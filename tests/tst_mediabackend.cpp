@@ -25,26 +25,27 @@ private slots:
         QTest::addColumn<QStringList>("given");     // the three settings as the user set them
         QTest::addColumn<QStringList>("expected");  // and as the program leaves them
         // This Qt's own FFmpeg backend, where its plugin folder has it.
-        const QString ffmpeg =
-            QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/multimedia/libffmpegmediaplugin.so")
-                ? "ffmpeg"
-                : "(unset)";
-        QTest::newRow("nothing set") << QStringList{"(unset)", "(unset)", "(unset)"}
-                                     << QStringList{ffmpeg, "", ""};
+        const QString ffmpeg = QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                                             "/multimedia/libffmpegmediaplugin.so")
+                                   ? "ffmpeg"
+                                   : "(unset)";
+        QTest::newRow("nothing set") << QStringList{"(unset)", "(unset)", "(unset)"} << QStringList{ffmpeg, "", ""};
         QTest::newRow("an empty backend is none chosen")
             << QStringList{"", "(unset)", "(unset)"} << QStringList{ffmpeg == "ffmpeg" ? ffmpeg : "", "", ""};
-        QTest::newRow("the user's backend") << QStringList{"gstreamer", "(unset)", "(unset)"}
-                                            << QStringList{"gstreamer", "", ""};
-        QTest::newRow("the user's decoding hardware") << QStringList{"(unset)", "vaapi", "(unset)"}
-                                                      << QStringList{ffmpeg, "vaapi", ""};
+        QTest::newRow("the user's backend")
+            << QStringList{"gstreamer", "(unset)", "(unset)"} << QStringList{"gstreamer", "", ""};
+        QTest::newRow("the user's decoding hardware")
+            << QStringList{"(unset)", "vaapi", "(unset)"} << QStringList{ffmpeg, "vaapi", ""};
         QTest::newRow("the user's empty list") << QStringList{"(unset)", "", "cuda"} << QStringList{ffmpeg, "", "cuda"};
     }
     void chosen() {
         QFETCH(QStringList, given);
         QFETCH(QStringList, expected);
         for (int i = 0; i < 3; ++i) {
-            if (given[i] == "(unset)") qunsetenv(kSettings[i]);
-            else qputenv(kSettings[i], given[i].toUtf8());
+            if (given[i] == "(unset)")
+                qunsetenv(kSettings[i]);
+            else
+                qputenv(kSettings[i], given[i].toUtf8());
         }
         ChooseMediaBackend();
         QStringList left;

@@ -7,6 +7,7 @@ VIDEOS=${2:?}
 SHOTS=${3:?}
 # The accessibility bus lives on a session bus of the test's own.
 [ -n "${PROBLAB_SESSION_BUS:-}" ] || exec env PROBLAB_SESSION_BUS=1 dbus-run-session -- bash "$0" "$@"
+# shellcheck source=tests/e2e/lib.sh
 . "$(dirname "$0")/lib.sh"
 # Qt exports its windows only when a screen reader has asked for them, or when told to.
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1

@@ -8,6 +8,7 @@
 PROBLAB=${1:?usage: $0 PROBLAB_BINARY VIDEO_DIR SHOT_DIR}
 VIDEOS=${2:?}
 SHOTS=${3:?}
+# shellcheck source=tests/e2e/lib.sh
 . "$(dirname "$0")/lib.sh"
 
 # Every frame of both videos, in order, as the media layer decodes them.
@@ -57,6 +58,7 @@ shows() {
     box=$(panel_box)
     read -r _ _ pw ph <<<"$box"
     import -window "$W" "$WORK/now.png" 2>/dev/null || return 1
+    # shellcheck disable=SC2086 # box is "X Y W H", the four numbers crop takes
     convert "$WORK/now.png" -crop "$(crop $box)" +repage "$WORK/panel.png"
     SEEN="panel $box:"
     for frame in "$@"; do
@@ -119,7 +121,7 @@ maximise() {
     y=$(xwininfo -id "$W" | awk '/Absolute upper-left Y:/ {print $4}')
     width=$(xwininfo -id "$W" | awk '/Width:/ {print $2}')
     top=$(xprop -id "$W" _NET_FRAME_EXTENTS | awk -F', *' '{print $3}')
-    [ -n "$top" ] && [ "$top" -gt 4 ] || fail "no title bar above the window: frame extents '$top'"
+    { [ -n "$top" ] && [ "$top" -gt 4 ]; } || fail "no title bar above the window: frame extents '$top'"
     xdotool mousemove $((x + width / 2)) $((y - top / 2)) click --repeat 2 --delay 80 1
     if [ "${1:-}" = toggle ]; then
         poll 20 restored || fail "a double click on the title bar of the maximised window did not restore it: $SEEN"
@@ -133,8 +135,8 @@ maximise() {
 export PROBLAB_COUNT_THREADS=1 PROBLAB_COUNT_KERNEL=plain
 start_wm
 start_with_videos
-last_coin=$(ls "$WORK/frames-Руб" | wc -l)
-last_die=$(ls "$WORK/frames-Куб" | wc -l)
+last_coin=$(find "$WORK/frames-Руб" -mindepth 1 -maxdepth 1 | wc -l)
+last_die=$(find "$WORK/frames-Куб" -mindepth 1 -maxdepth 1 | wc -l)
 
 # The coin video at the design size, to its end; then the window enlarged and maximised.
 run_experiment 1000 coin-run
@@ -184,6 +186,7 @@ playing() {
     mv "$WORK/new.png" "$WORK/old.png"
     [ "${SEEN%% *}" -gt 200 ]
 }
+# shellcheck disable=SC2086 # START_BUTTON is "X Y", the two coordinates click takes
 click "$W" $START_BUTTON
 poll 20 counting_now || fail "the long run did not clear the memo"
 import -window "$W" "$WORK/old.png"

@@ -6,6 +6,7 @@ PROBLAB=${1:?usage: $0 PROBLAB_BINARY VIDEO_DIR SHOT_DIR}
 VIDEOS=${2:?}
 SHOTS=${3:?}
 ACCESSIBLE=1
+# shellcheck source=tests/e2e/lib.sh
 . "$(dirname "$0")/lib.sh"
 # The run is seeded with the counter at 0 (the e2e tests' library fixes it): 5 heads in the
 # first experiment's 7 tosses, so both bars have a body, whatever chance would have given.
@@ -86,6 +87,7 @@ key_on "$BUTTON_ROLE" 2 Tab
 key_on "$BUTTON_ROLE" 3 Tab
 key_on "$BUTTON_ROLE" 4 KP_Enter
 wait_gone "Выберите сторону кубика"
+# shellcheck disable=SC2086 # BANNER is "X Y W H", the four numbers crop takes
 banner=$(crop $BANNER)
 banner_changed() {
     import -window "$W" "$WORK/banner.png" 2>/dev/null || return 1

@@ -1,6 +1,16 @@
 # Helpers for driving the real program in a real X server, as a person would: xdotool to
 # click and type, ImageMagick's import to look. Sourced by the e2e scripts, which run under
 # tests/e2e/xserver.sh with DISPLAY set.
+#
+# What a script and this file share, as variables (a script names this file in its
+# `# shellcheck source=tests/e2e/lib.sh`, so that shellcheck sees both sides):
+#   set by the script   PROBLAB, VIDEOS, SHOTS; ACCESSIBLE; W and MENU where it starts the
+#                       program itself; S (the scale factor), SETTLE_COLOURS, WINDOW_DEADLINE
+#                       and PROGRAM_CLASS where it needs other than the defaults
+#   set here            WORK (a scratch folder, removed at exit), BUTTON_ROLE, the main
+#                       window's places (START_BUTTON, MEMO, CHART...), W and MENU from
+#                       start_with_videos, PROGRAM_PID, SEEN (what the last wait saw),
+#                       FOUND, POPUP
 set -euo pipefail
 
 # A script that sets ACCESSIBLE before it sources this file reads the program's windows as a
@@ -12,6 +22,7 @@ if [ -n "${ACCESSIBLE:-}" ]; then
 fi
 # The name AT-SPI gives a push button's role, in the words of the release's own at-spi2-core:
 # "push button" up to Debian 12's 2.46, "button" in Debian 13's 2.56.
+# shellcheck disable=SC2034 # BUTTON_ROLE is for the scripts that source this file
 if dpkg --compare-versions "$(dpkg-query -W -f='${Version}' at-spi2-core 2>/dev/null)" ge 2.56; then
     BUTTON_ROLE=button
 else
@@ -26,8 +37,8 @@ PROGRAM_PID=
 WM_PID=
 
 cleanup() {
-    [ -n "$PROGRAM_PID" ] && pkill -P "$PROGRAM_PID" 2>/dev/null || true
-    [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null || true
+    if [ -n "$PROGRAM_PID" ]; then pkill -P "$PROGRAM_PID" 2>/dev/null || true; fi
+    if [ -n "$WM_PID" ]; then kill "$WM_PID" 2>/dev/null || true; fi
     rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -266,21 +277,24 @@ shot_settled() {
 
 # The main window's places, as its description lays them out: X Y, or X Y WIDTH HEIGHT, in
 # logical pixels of its client area (below the menu bar). Every test reads them from here.
-CLIENT_HEIGHT=335
-START_BUTTON="394 77"       # a point on «Начать опыт»
-FIRST_FIELD="242 75"        # a point in the first trial count, Edit2
-SECOND_FIELD="242 103"      # and in the second, Edit3
-SECOND_FIELD_BOX="220 93 45 21"
-MEMO="286 96 218 58"
-CHART="286 160 218 162"
-VIDEO_MIDDLE="70 160 100 140"  # the part of the video panel that no bar covers
-# The video panel follows the window: it keeps these distances to the client area's edges.
-PANEL_LEFT=24 PANEL_TOP=145 PANEL_RIGHT=270 PANEL_BOTTOM=22
-# The two empty button groups, stacked above the panel; they keep their place and size.
-BUTTON_GROUP1="16 128 49 194"
-BUTTON_GROUP2="176 128 89 193"
-BTN_FACE="#F0F0F0"              # clBtnFace, the window's colour, which the panel fills with
-BANNER="160 14 216 54"
+# shellcheck disable=SC2034 # the places are set for the scripts that source this file
+{
+    CLIENT_HEIGHT=335
+    START_BUTTON="394 77"       # a point on «Начать опыт»
+    FIRST_FIELD="242 75"        # a point in the first trial count, Edit2
+    SECOND_FIELD="242 103"      # and in the second, Edit3
+    SECOND_FIELD_BOX="220 93 45 21"
+    MEMO="286 96 218 58"
+    CHART="286 160 218 162"
+    VIDEO_MIDDLE="70 160 100 140"  # the part of the video panel that no bar covers
+    # The video panel follows the window: it keeps these distances to the client area's edges.
+    PANEL_LEFT=24 PANEL_TOP=145 PANEL_RIGHT=270 PANEL_BOTTOM=22
+    # The two empty button groups, stacked above the panel; they keep their place and size.
+    BUTTON_GROUP1="16 128 49 194"
+    BUTTON_GROUP2="176 128 89 193"
+    BTN_FACE="#F0F0F0"              # clBtnFace, the window's colour, which the panel fills with
+    BANNER="160 14 216 54"
+}
 
 # at LOGICAL: the pixel coordinate at the scale factor S (1 unless a test sets it).
 at() { awk -v v="$1" -v s="${S:-1}" 'BEGIN { printf "%d", v * s }'; }
@@ -329,7 +343,7 @@ start_with_videos() {
     start_program "$run"
     W=$(wait_window "Опыты по теории вероятности")
     MENU=$(menu_height "$W")
-    [ "$MENU" -ge 10 ] && [ "$MENU" -le 40 ] || fail "unexpected menu bar height $MENU"
+    { [ "$MENU" -ge 10 ] && [ "$MENU" -le 40 ]; } || fail "unexpected menu bar height $MENU"
     shot_settled "$W" start
 }
 
@@ -338,7 +352,9 @@ start_with_videos() {
 ran() {
     import -window "$1" "$WORK/frame-new.png" 2>/dev/null || return 1
     local panel chart changed=0 red green
+    # shellcheck disable=SC2086 # VIDEO_MIDDLE is "X Y W H", the four numbers crop takes
     panel=$(crop $VIDEO_MIDDLE)
+    # shellcheck disable=SC2086 # and so is CHART
     chart=$(crop $CHART)
     red=$(count_colour "$WORK/frame-new.png" "$chart" '#FF0000')
     green=$(count_colour "$WORK/frame-new.png" "$chart" '#01FE00')
@@ -359,6 +375,7 @@ ran() {
 # set_field FIELD TEXT: types TEXT into the field at the point FIELD, instead of what it held.
 set_field() {
     focus "$W"
+    # shellcheck disable=SC2086 # FIELD is "X Y", the two coordinates click takes
     click "$W" $1
     xdotool key ctrl+a
     xdotool type --delay 30 -- "$2"
@@ -366,6 +383,7 @@ set_field() {
 
 run_experiment() {
     set_field "$FIRST_FIELD" "$1"
+    # shellcheck disable=SC2086 # START_BUTTON is "X Y", the two coordinates click takes
     click "$W" $START_BUTTON
     rm -f "$WORK/frame-old.png"
     poll 15 ran "$W" "$2" || fail "no run with a playing video within 15 s: $SEEN"

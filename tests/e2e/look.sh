@@ -7,6 +7,7 @@ PROBLAB=${1:?usage: $0 PROBLAB_BINARY VIDEO_DIR SHOT_DIR}
 VIDEOS=${2:?}
 SHOTS=${3:?}
 ACCESSIBLE=1
+# shellcheck source=tests/e2e/lib.sh
 . "$(dirname "$0")/lib.sh"
 # The runs are seeded with the counter at 0 (the e2e tests' library fixes it): 5 heads in the
 # first experiment's 7 tosses, so both bars have a body, whatever chance would have given.
@@ -23,6 +24,7 @@ pixels() { convert "$1" -crop "$2" +repage -format '%[fx:w*h]' info:; }
 bars() {
     import -window "$W" "$WORK/now.png" 2>/dev/null || return 1
     local red
+    # shellcheck disable=SC2086 # CHART is "X Y W H", the four numbers crop takes
     red=$(count_colour "$WORK/now.png" "$(crop $CHART)" '#FF0000')
     SEEN="$red red pixels"
     [ "$red" -gt 100 ]
@@ -63,6 +65,7 @@ share "the trial field (clWindow)" "$(crop 232 68 30 15)" '#FFFFFF' 60
 # Text is smoothed: count the pixels darker than a quarter of white.
 dark=$(convert "$png" -crop "$(crop 16 65 190 13)" +repage -colorspace Gray -threshold 25% -format '%[fx:round((1-mean)*w*h)]' info:)
 [ "$dark" -gt 100 ] || fail "the label is not written in black (clWindowText): $dark dark pixels"
+# shellcheck disable=SC2086 # BANNER is "X Y W H", the four numbers crop takes
 [ "$(count_colour "$png" "$(crop $BANNER)" '#0000FF')" -gt 100 ] || fail "the banner is not blue"
 close_main "the main window"
 

@@ -16,6 +16,7 @@ CASE=${4:?}
 PLUGINS=${5:?}
 # The box's text is read as a screen reader reads it.
 ACCESSIBLE=1
+# shellcheck source=tests/e2e/lib.sh
 . "$(dirname "$0")/lib.sh"
 
 settings=()

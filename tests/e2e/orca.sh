@@ -9,6 +9,7 @@ PROBLAB=${1:?usage: $0 PROBLAB_BINARY VIDEO_DIR SHOT_DIR}
 VIDEOS=${2:?}
 SHOTS=${3:?}
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/e2e/lib.sh
 . "$here/lib.sh"
 rm -f "$SHOTS"/*
 
@@ -50,7 +51,7 @@ helpers_alive() {
 
 spoken() { /usr/bin/python3 "$here/spoken.py" "$WORK/speech/log/espeak-ng.log"; }
 
-ORCA_PID= ORCA_TOLD=
+ORCA_PID='' ORCA_TOLD=''
 gone() { ! alive "$1"; }
 # Orca says goodbye and ends on a signal, but its handler runs only when an event from the
 # desktop reaches it, so it is told before the program ends: the program's end is such an event.
@@ -221,7 +222,7 @@ steps=(
     "Return~тревога problab\. Invalid floating point operation\.~a run that fails: the error box reads its title and message"
     "Return~${main_back}Начать опыт $button\.~OK closes the box, the main window again, on the button"
 )
-P1= P2=
+P1='' P2=''
 n=0
 for step in "${steps[@]}"; do
     n=$((n + 1))

@@ -20,6 +20,7 @@ if [ -z "${PROBLAB_PACKAGE_NAMESPACE:-}" ]; then
     fi
     exec "${as_root[@]}" env PROBLAB_PACKAGE_NAMESPACE=1 unshare --mount --propagation private -- bash "$0" "$@"
 fi
+# shellcheck source=tests/e2e/lib.sh
 . "$(dirname "$0")/lib.sh"
 
 # install_copy DEB: apt-get installs DEB into an overlay of this system at $SYSTEM, as a lab PC's
@@ -51,6 +52,7 @@ install_copy() {
     chroot "$SYSTEM" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive \
         apt-get install -y -q -o DPkg::Lock::Timeout=300 "$WORK/install.deb" >"$SHOTS/apt.log" 2>&1 ||
         fail "apt-get install of $(basename "$1") failed: $(tail -n 20 "$SHOTS/apt.log")"
+    # shellcheck disable=SC2016 # ${Status} is dpkg-query's field, not the shell's
     chroot "$SYSTEM" dpkg-query -W -f='${Status}' problab | grep -q 'install ok installed' ||
         fail "apt-get did not install problab: $(tail -n 20 "$SHOTS/apt.log")"
     # The installed program, started inside the copy in the folder it is started from.
@@ -144,7 +146,7 @@ appstreamcli validate "${appstream[@]}" "$root/usr/share/metainfo/org.problab.Pr
     fail "appstreamcli validate"
 appstreamcli validate-tree "${appstream[@]}" "$root" || fail "appstreamcli validate-tree"
 grep -q '^Categories=Education;Science;Math;$' "$desktop" || fail "categories"
-grep -q '^Name\[ru\]=' "$desktop" && grep -q '^Comment\[ru\]=' "$desktop" || fail "no Russian name or comment"
+{ grep -q '^Name\[ru\]=' "$desktop" && grep -q '^Comment\[ru\]=' "$desktop"; } || fail "no Russian name or comment"
 
 # Started where there is no graphical session at all (a text console, a remote shell): it says
 # so in both languages and ends with 1, as the manual page says, instead of Qt's abort.
