@@ -44,17 +44,17 @@ run_wine_tests() {
     WINEPATH=$(for d in "${wine_dirs[@]}"; do windows_path "$d"; done | paste -sd ';' -)
     export WINEPATH
     # Each test runs once: a test that passes only on a second try hides a fault.
-    (cd "$build" && bash "$root/tests/e2e/xserver.sh" ctest --output-on-failure -j "${PROBLAB_JOBS:-$(nproc)}") ||
+    (cd "$build" && bash "$root/tests/e2e/lib/xserver.sh" ctest --output-on-failure -j "${PROBLAB_JOBS:-$(nproc)}") ||
         status=$?
     # The packages as a teacher gets them, with nothing but their own DLLs: the zip unpacked
     # elsewhere, and the installer run, its shortcut started and the program uninstalled.
-    wine_e2e() { WINEPATH= bash "$root/tests/e2e/wine-e2e.sh" "$@"; }
+    wine_e2e() { WINEPATH= bash "$root/tests/e2e/lib/wine-e2e.sh" "$@"; }
     if [ "$status" -eq 0 ]; then
         unpacked=$(mktemp -d)
         unzip -q "$zip_file" -d "$unpacked"
         # The videos come from the zip too, by their names as unpacked.
         PROBLAB_EXE="$unpacked/$name/problab.exe" wine_e2e "$root/tests/e2e/main_window.sh" \
-            "$root/tests/e2e/wine-problab.sh" "$unpacked/$name" "$build/e2e-shots/windows_zip" || status=$?
+            "$root/tests/e2e/lib/wine-problab.sh" "$unpacked/$name" "$build/e2e-shots/windows_zip" || status=$?
         rm -rf "$unpacked"
     fi
     if [ "$status" -eq 0 ]; then

@@ -9,7 +9,7 @@ PROBLAB=${1:?usage: $0 PROBLAB_BINARY VIDEO_DIR SHOT_DIR}
 VIDEOS=${2:?}
 SHOTS=${3:?}
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/lib.sh"
+. "$here/lib/lib.sh"
 rm -f "$SHOTS"/*
 
 # The session's own folders: the accessibility bus's socket, dconf and the settings that the
@@ -48,7 +48,7 @@ helpers_alive() {
     fi
 }
 
-spoken() { /usr/bin/python3 "$here/spoken.py" "$WORK/speech/log/espeak-ng.log"; }
+spoken() { /usr/bin/python3 "$here/lib/spoken.py" "$WORK/speech/log/espeak-ng.log"; }
 
 ORCA_PID= ORCA_TOLD=
 gone() { ! alive "$1"; }

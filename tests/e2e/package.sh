@@ -20,7 +20,7 @@ if [ -z "${PROBLAB_PACKAGE_NAMESPACE:-}" ]; then
     fi
     exec "${as_root[@]}" env PROBLAB_PACKAGE_NAMESPACE=1 unshare --mount --propagation private -- bash "$0" "$@"
 fi
-. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/lib/lib.sh"
 
 # install_copy DEB: apt-get installs DEB into an overlay of this system at $SYSTEM, as a lab PC's
 # administrator installs it, pulling in what it depends on. $SYSTEM shows /tmp, /dev and /sys:

@@ -1,6 +1,6 @@
 # Helpers for driving the real program in a real X server, as a person would: xdotool to
 # click and type, ImageMagick's import to look. Sourced by the e2e scripts, which run under
-# tests/e2e/xserver.sh with DISPLAY set.
+# tests/e2e/lib/xserver.sh with DISPLAY set.
 set -euo pipefail
 
 # A script that sets ACCESSIBLE before it sources this file reads the program's windows as a
