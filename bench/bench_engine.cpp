@@ -12,7 +12,7 @@
 
 #include "engine/Count.h"
 #include "engine/Engine.h"
-#include "tests/BusyLoops.h"
+#include "tests/engine/BusyLoops.h"
 
 namespace {
 

@@ -18,4 +18,4 @@ INNER
 )
 # An X server of its own, as the e2e tests start theirs: xvfb-run -a can pick the display that
 # another run picks at the same moment.
-exec bash "$(dirname "$0")/../tests/e2e/xserver.sh" bash -c "$inner" in_xvfb "$@"
+exec bash "$(dirname "$0")/../tests/e2e/lib/xserver.sh" bash -c "$inner" in_xvfb "$@"

@@ -16,7 +16,7 @@
 #include <set>
 
 #include "XProgram.h"
-#include "tests/BusyLoops.h"
+#include "tests/engine/BusyLoops.h"
 
 namespace {
 

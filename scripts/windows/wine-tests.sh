@@ -1,6 +1,7 @@
 # The Windows build's tests under Wine: CTest's tests of the build (the engine's, the windows',
-# the e2e tests of the program), then the zip and the installer as a teacher uses them. Sourced
-# by windows.sh after the packages are made; run_wine_tests returns the tests' status.
+# the e2e tests of the program), then those of the packages (the zip, the installer, the MSI),
+# CTest's too. Sourced by windows.sh after the packages are made; run_wine_tests returns the
+# tests' status.
 
 # Wine in a prefix of the build's own, made without questions: setup_wine [PREFIX [VERSION]]
 # (by default the build's prefix, as the Windows the program needs).
@@ -62,28 +63,13 @@ run_wine_tests() {
     # The tests: the Windows executables under Wine, found by their DLLs through Wine's search path.
     hide_wine_bold_tahoma
     setup_wine
-    local wine_dirs=("$qt_prefix/bin" "$ffmpeg_prefix/bin") status=0 unpacked wine_only part later_version later
+    local wine_dirs=("$qt_prefix/bin" "$ffmpeg_prefix/bin") status=0 wine_only part later_version later
     mapfile -t -O 2 wine_dirs < <(mingw_runtime_dirs)
     WINEPATH=$(for d in "${wine_dirs[@]}"; do windows_path "$d"; done | paste -sd ';' -)
     export WINEPATH
     # Each test runs once: a test that passes only on a second try hides a fault.
-    (cd "$build" && bash "$root/tests/e2e/xserver.sh" ctest --output-on-failure -j "${PROBLAB_JOBS:-$(nproc)}") ||
+    (cd "$build" && bash "$root/tests/e2e/lib/xserver.sh" ctest -LE package --output-on-failure -j "${PROBLAB_JOBS:-$(nproc)}") ||
         status=$?
-    # The packages as a teacher gets them, with nothing but their own DLLs: the zip unpacked
-    # elsewhere, and the installer run, its shortcut started and the program uninstalled.
-    wine_e2e() { WINEPATH= bash "$root/tests/e2e/wine-e2e.sh" "$@"; }
-    if [ "$status" -eq 0 ]; then
-        unpacked=$(mktemp -d)
-        unzip -q "$zip_file" -d "$unpacked"
-        # The videos come from the zip too, by their names as unpacked.
-        PROBLAB_EXE="$unpacked/$name/problab.exe" wine_e2e "$root/tests/e2e/main_window.sh" \
-            "$root/tests/e2e/wine-problab.sh" "$unpacked/$name" "$build/e2e-shots/windows_zip" || status=$?
-        rm -rf "$unpacked"
-    fi
-    if [ "$status" -eq 0 ]; then
-        wine_e2e "$root/tests/e2e/windows_installer.sh" "$(command -v wine)" "$setup" "$build/e2e-shots/windows_installer" ||
-            status=$?
-    fi
     # Windows: one video path on every Windows, the one these tests run. Nothing that is shipped
     # asks whether it runs under Wine (as Qt's patched media plugin once did).
     if [ "$status" -eq 0 ]; then
@@ -103,27 +89,20 @@ run_wine_tests() {
         done
         [ "$status" -eq 0 ] && log "problab.exe carries its manifest"
     fi
-    # Windows: the MSI as a lab's admin deploys it, silently.
+    # The packages as a teacher and a lab's admin get them: CTest's tests labelled package
+    # (tests/CMakeLists.txt), given an MSI of the same files as a later version, which is to
+    # replace this one, and a prefix set to Windows 7, too old for the program.
     if [ "$status" -eq 0 ]; then
-        # The same files as a later version, which is to replace this one.
         later_version=${version%.*}.$((${version##*.} + 1))
         later=$build/msi-later/problab-$later_version-x64.msi
         rm -rf "$build/msi-later"
         mkdir -p "$build/msi-later"
         make_msi "$later" "$later_version"
-        wine_e2e "$root/tests/e2e/windows_msi.sh" "$(command -v wine)" "$msi" "$later" "$build/e2e-shots/windows_msi" ||
-            status=$?
+        (setup_wine "$build/wine-win7" win7) || status=$?
     fi
-    # Windows: both installers on a Windows too old for the program, in a prefix set to Windows 7.
     if [ "$status" -eq 0 ]; then
-        (
-            setup_wine "$build/wine-win7" win7
-            code=0
-            wine_e2e "$root/tests/e2e/windows_old_windows.sh" "$(command -v wine)" "$setup" "$msi" \
-                "$build/tests/box_text.exe" "$build/e2e-shots/windows_old_windows" || code=$?
-            wineserver -k 2>/dev/null || true
-            exit "$code"
-        ) || status=$?
+        (cd "$build" && ctest -L package --output-on-failure) || status=$?
+        WINEPREFIX=$build/wine-win7 wineserver -k 2>/dev/null || true
     fi
     wineserver -k 2>/dev/null || true
     return "$status"

@@ -7,11 +7,11 @@ VIDEOS=${2:?}
 SHOTS=${3:?}
 # The accessibility bus lives on a session bus of the test's own.
 [ -n "${PROBLAB_SESSION_BUS:-}" ] || exec env PROBLAB_SESSION_BUS=1 dbus-run-session -- bash "$0" "$@"
-# shellcheck source=tests/e2e/lib.sh
-. "$(dirname "$0")/lib.sh"
+# shellcheck source=tests/e2e/lib/lib.sh
+. "$(dirname "$0")/lib/lib.sh"
 # Qt exports its windows only when a screen reader has asked for them, or when told to.
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-atspi() { /usr/bin/python3 "$(dirname "$0")/atspi.py" "$@"; }
+atspi() { /usr/bin/python3 "$(dirname "$0")/lib/atspi.py" "$@"; }
 
 start_wm
 start_with_videos

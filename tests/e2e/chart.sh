@@ -5,8 +5,8 @@
 PROBLAB=${1:?usage: $0 PROBLAB_BINARY VIDEO_DIR SHOT_DIR}
 VIDEOS=${2:?}
 SHOTS=${3:?}
-# shellcheck source=tests/e2e/lib.sh
-. "$(dirname "$0")/lib.sh"
+# shellcheck source=tests/e2e/lib/lib.sh
+. "$(dirname "$0")/lib/lib.sh"
 # Every run is seeded with the counter at 0, which the e2e tests' clock fixes: the first toss
 # after it is heads, so one toss gives 100% for certain, and the default run 71% and 50%.
 export PROBLAB_COUNTER=0

@@ -7,8 +7,8 @@ PROBLAB=${1:?usage: $0 PROBLAB_BINARY VIDEO_DIR SHOT_DIR}
 VIDEOS=${2:?}
 SHOTS=${3:?}
 ACCESSIBLE=1
-# shellcheck source=tests/e2e/lib.sh
-. "$(dirname "$0")/lib.sh"
+# shellcheck source=tests/e2e/lib/lib.sh
+. "$(dirname "$0")/lib/lib.sh"
 # The runs are seeded with the counter at 0 (the e2e tests' library fixes it): 5 heads in the
 # first experiment's 7 tosses, so both bars have a body, whatever chance would have given.
 export PROBLAB_COUNTER=0

@@ -16,8 +16,8 @@ CASE=${4:?}
 PLUGINS=${5:?}
 # The box's text is read as a screen reader reads it.
 ACCESSIBLE=1
-# shellcheck source=tests/e2e/lib.sh
-. "$(dirname "$0")/lib.sh"
+# shellcheck source=tests/e2e/lib/lib.sh
+. "$(dirname "$0")/lib/lib.sh"
 
 settings=()
 case $CASE in
@@ -54,7 +54,7 @@ ms=$((($(date +%s%N) - started) / 1000000))
 shot_settled "$B" "$CASE"
 [ -z "$(xdotool search --onlyvisible --name '^Опыты по теории вероятности$' 2>/dev/null)" ] || fail "the main window appeared"
 [ "$(visible_titles)" = "Application Error" ] || fail "windows other than the failure box: $(visible_titles)"
-text=$(/usr/bin/python3 "$(dirname "$0")/dialog_text.py" "Application Error") || fail "could not read the box: $text"
+text=$(/usr/bin/python3 "$(dirname "$0")/lib/dialog_text.py" "Application Error") || fail "could not read the box: $text"
 echo "$text" >"$SHOTS/$CASE.txt"
 log="$WORK/program.log"
 for part in "Exception EMCIDeviceError in module problab at " "${expected[@]}"; do

@@ -9,8 +9,8 @@ PROBLAB=${1:?usage: $0 PROBLAB_BINARY VIDEO_DIR SHOT_DIR}
 VIDEOS=${2:?}
 SHOTS=${3:?}
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=tests/e2e/lib.sh
-. "$here/lib.sh"
+# shellcheck source=tests/e2e/lib/lib.sh
+. "$here/lib/lib.sh"
 rm -f "$SHOTS"/*
 
 # The session's own folders: the accessibility bus's socket, dconf and the settings that the
@@ -49,7 +49,7 @@ helpers_alive() {
     fi
 }
 
-spoken() { /usr/bin/python3 "$here/spoken.py" "$WORK/speech/log/espeak-ng.log"; }
+spoken() { /usr/bin/python3 "$here/lib/spoken.py" "$WORK/speech/log/espeak-ng.log"; }
 
 ORCA_PID='' ORCA_TOLD=''
 gone() { ! alive "$1"; }

@@ -20,8 +20,8 @@ if [ -z "${PROBLAB_PACKAGE_NAMESPACE:-}" ]; then
     fi
     exec "${as_root[@]}" env PROBLAB_PACKAGE_NAMESPACE=1 unshare --mount --propagation private -- bash "$0" "$@"
 fi
-# shellcheck source=tests/e2e/lib.sh
-. "$(dirname "$0")/lib.sh"
+# shellcheck source=tests/e2e/lib/lib.sh
+. "$(dirname "$0")/lib/lib.sh"
 
 # install_copy DEB: apt-get installs DEB into an overlay of this system at $SYSTEM, as a lab PC's
 # administrator installs it, pulling in what it depends on. $SYSTEM shows /tmp, /dev and /sys:

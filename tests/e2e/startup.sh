@@ -6,8 +6,8 @@
 PROBLAB=${1:?usage: $0 PROBLAB_BINARY VIDEO_DIR SHOT_DIR}
 VIDEOS=${2:?}
 SHOTS=${3:?}
-# shellcheck source=tests/e2e/lib.sh
-. "$(dirname "$0")/lib.sh"
+# shellcheck source=tests/e2e/lib/lib.sh
+. "$(dirname "$0")/lib/lib.sh"
 
 start_wm
 empty="$WORK/empty"

@@ -7,10 +7,10 @@
 WINE=${1:?usage: $0 WINE SETUP_EXE SHOT_DIR}
 SETUP=$(realpath "${2:?}")
 SHOTS=${3:?}
-# shellcheck source=tests/e2e/lib.sh
-. "$(dirname "$0")/lib.sh"
-# shellcheck source=tests/e2e/windows_packages.sh
-. "$(dirname "$0")/windows_packages.sh"
+# shellcheck source=tests/e2e/lib/lib.sh
+. "$(dirname "$0")/lib/lib.sh"
+# shellcheck source=tests/e2e/lib/windows_packages.sh
+. "$(dirname "$0")/lib/windows_packages.sh"
 
 shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Опыты по теории вероятности.lnk"
 

@@ -13,8 +13,8 @@ WINE=${1:?usage: $0 WINE MSI LATER_MSI SHOT_DIR}
 MSI=${2:?}
 LATER_MSI=${3:?}
 SHOTS=${4:?}
-. "$(dirname "$0")/lib.sh"
-. "$(dirname "$0")/windows_packages.sh"
+. "$(dirname "$0")/lib/lib.sh"
+. "$(dirname "$0")/lib/windows_packages.sh"
 
 name="Опыты по теории вероятности.lnk"
 shortcuts=("$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$name"

@@ -2,14 +2,14 @@
 # The installer and the MSI on a Windows older than the program needs, here Windows 7 (a Wine
 # prefix set to it; WINEPREFIX comes from the caller): each says in Russian which Windows the
 # program needs and ends without installing anything, with its box and silently alike.
-# BOX_TEXT is tests/e2e/box_text.cpp's program, which reads the box.
+# BOX_TEXT is tests/e2e/lib/box_text.cpp's program, which reads the box.
 WINE=${1:?usage: $0 WINE SETUP_EXE MSI BOX_TEXT_EXE SHOT_DIR}
 SETUP=${2:?}
 MSI=${3:?}
 BOX_TEXT=${4:?}
 SHOTS=${5:?}
-# shellcheck source=tests/e2e/lib.sh
-. "$(dirname "$0")/lib.sh"
+# shellcheck source=tests/e2e/lib/lib.sh
+. "$(dirname "$0")/lib/lib.sh"
 : "${WINEPREFIX:?}"
 export WINEDEBUG=${WINEDEBUG:--all}
 WINDOW_DEADLINE=90

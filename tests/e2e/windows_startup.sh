@@ -9,7 +9,7 @@ WINE=${1:?usage: $0 WINE PROBLAB_EXE SHOT_DIR [CASE]}
 EXE=${2:?}
 SHOTS=${3:?}
 CASE=${4:-no-videos}
-. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/lib/lib.sh"
 export WINEDEBUG=${WINEDEBUG:--all}
 # Wine starts its own services along with the first program of a session.
 WINDOW_DEADLINE=90
@@ -18,7 +18,7 @@ WINDOW_DEADLINE=90
 mkdir -p "$WORK/alone" "$WORK/start"
 cp "$EXE" "$WORK/alone/problab.exe"
 export WINE PROBLAB_EXE="$WORK/alone/problab.exe"
-PROBLAB="$(dirname "$0")/wine-problab.sh"
+PROBLAB="$(dirname "$0")/lib/wine-problab.sh"
 case $CASE in
     no-videos)
         expected=("Не найден видеофайл «Руб.wmv».") ;;

@@ -1,9 +1,9 @@
 # Helpers for driving the real program in a real X server, as a person would: xdotool to
 # click and type, ImageMagick's import to look. Sourced by the e2e scripts, which run under
-# tests/e2e/xserver.sh with DISPLAY set.
+# tests/e2e/lib/xserver.sh with DISPLAY set.
 #
 # What a script and this file share, as variables (a script names this file in its
-# `# shellcheck source=tests/e2e/lib.sh`, so that shellcheck sees both sides):
+# `# shellcheck source=tests/e2e/lib/lib.sh`, so that shellcheck sees both sides):
 #   set by the script   PROBLAB, VIDEOS, SHOTS; ACCESSIBLE; W and MENU where it starts the
 #                       program itself; S (the scale factor), SETTLE_COLOURS, WINDOW_DEADLINE
 #                       and PROGRAM_CLASS where it needs other than the defaults

@@ -12,6 +12,6 @@ export WINE=${WINE:-$(command -v wine)} PROGRAM_CLASS=problab.exe WINDOW_DEADLIN
 if [ -n "${PROBLAB_WINE_DLLS_OFF:-}" ]; then
     export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}$PROBLAB_WINE_DLLS_OFF=d"
 fi
-# A Wine session that is ending is waited out, as in tests/wine-run.sh.
+# A Wine session that is ending is waited out, as in tests/windows/wine-run.sh.
 wineserver -w
 exec bash "$(dirname "$0")/xserver.sh" bash "$@"
