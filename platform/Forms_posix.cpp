@@ -26,14 +26,16 @@ QString FfmpegBackend() {
 // The videos are small and software-decoded, so Qt's FFmpeg backend (Qt 6.5 and later) is not
 // to probe every kind of decoding hardware as it starts, mapping the graphics drivers for
 // nothing: an empty list is none, and a user's own list stays.
-// Qt 6.4's FFmpeg backend writes its own debugging notes with qDebug at every open; they are
-// off, unless QT_LOGGING_RULES turns them on.
+// Qt 6.4's FFmpeg backend writes its own debugging notes with qDebug at every open, and later
+// releases their information notes (FFmpeg's version, the decoding hardware there is and the
+// hardware decoder that was not found) at every start: they are off, unless QT_LOGGING_RULES
+// turns them on. Warnings stay.
 void ChooseMediaBackend() {
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND") && !FfmpegBackend().isEmpty())
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     for (const char* hardware : {"QT_FFMPEG_DECODING_HW_DEVICE_TYPES", "QT_FFMPEG_ENCODING_HW_DEVICE_TYPES"})
         if (!qEnvironmentVariableIsSet(hardware)) qputenv(hardware, "");
-    QLoggingCategory::setFilterRules("default.debug=false");
+    QLoggingCategory::setFilterRules("default.debug=false\nqt.multimedia.*.info=false");
 }
 
 // The FFmpeg backend brings some eighty libraries along (FFmpeg's, and theirs), 20 ms and more

@@ -1,5 +1,6 @@
 // Which media backend and which decoding hardware the program asks Qt for on Linux, before the
-// application object exists: FFmpeg where Qt has it, no hardware probe, a user's own choice kept.
+// application object exists: FFmpeg where Qt has it, no hardware probe, a user's own choice kept,
+// and no notes of Qt's media layer at every start.
 #include <QtTest>
 
 #include <QLibraryInfo>
@@ -51,6 +52,26 @@ private slots:
         QStringList left;
         for (const char* name : kSettings) left << Setting(name);
         QCOMPARE(left, expected);
+    }
+    // The notes Qt's media layer writes at every start are left out; its warnings are not, nor
+    // the notes of the rest of Qt.
+    void notes_data() {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<bool>("info");
+        QTest::addColumn<bool>("warning");
+        QTest::newRow("FFmpeg's version and hardware") << "qt.multimedia.ffmpeg" << false << true;
+        QTest::newRow("the hardware decoder not found") << "qt.multimedia.playbackengine.codec" << false << true;
+        QTest::newRow("another part of Qt") << "qt.qpa.xcb" << true << true;
+    }
+    void notes() {
+        QFETCH(QString, category);
+        QFETCH(bool, info);
+        QFETCH(bool, warning);
+        ChooseMediaBackend();
+        const QByteArray name = category.toUtf8();
+        const QLoggingCategory made(name.constData());
+        QCOMPARE(made.isInfoEnabled(), info);
+        QCOMPARE(made.isWarningEnabled(), warning);
     }
 };
 
