@@ -1,5 +1,5 @@
-// What the application object sets up that differs by system; each system's file (Forms_posix.cpp,
-// Forms_win.cpp) says why.
+// What the application object sets up that differs by system; each system's file
+// (SystemSetup_posix.cpp, SystemSetup_win.cpp) says why.
 #pragma once
 
 // Before the QApplication exists: the media backend, where the system has a choice.

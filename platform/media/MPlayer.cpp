@@ -1,4 +1,4 @@
-#include "platform/MPlayer.h"
+#include "platform/media/MPlayer.h"
 
 #include <QFileInfo>
 #include <QMediaPlayer>
@@ -9,9 +9,9 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/FrameImage.h"
-#include "platform/MediaSource.h"
-#include "platform/PlayerWait.h"
+#include "platform/media/FrameImage.h"
+#include "platform/media/MediaSource.h"
+#include "platform/media/PlayerWait.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "platform/Forms.h"
-#include "platform/MediaSource.h"
+#include "platform/media/MediaSource.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <QVideoSink>
 
 #include "platform/Forms.h"
-#include "platform/MediaSource.h"
-#include "platform/PlayerWait.h"
+#include "platform/media/MediaSource.h"
+#include "platform/media/PlayerWait.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX

@@ -1,5 +1,5 @@
 // A wait of the window's thread for what Qt's media player says, shared by the player's
-// commands (MPlayer.cpp) and the system parts that wait for a stop (MPlayer_win.cpp).
+// commands (MPlayer.cpp) and the system parts that wait for a stop (MediaSource_win.cpp).
 #pragma once
 
 #include <QEventLoop>
