@@ -43,7 +43,7 @@ void TMediaPlayer::Loaded() {
 }
 
 // The close of a command: takes the pending settings and hands the device, if any, to the
-// caller, which keeps it for a restart or retires it.
+// caller, which keeps it for a restart or tears it down.
 std::unique_ptr<TMediaPlayer::Device> TMediaPlayer::Detach(bool& notify) {
     TakeWait(true);
     notify = TakeNotify(false);
@@ -62,7 +62,7 @@ void TMediaPlayer::Open() {
 
     const QFileInfo file(TApplication::FindDataFile(fileName_));
     if (!file.exists() || !file.isFile() || !file.isReadable()) {
-        Retire(std::move(previous));
+        TearDown(std::move(previous));
         if (!file.exists()) throw EMCIDeviceError(Text("Не найден видеофайл «%1»", fileName_));
         throw NoAccess(fileName_);
     }
@@ -70,14 +70,14 @@ void TMediaPlayer::Open() {
     if (previous != nullptr && Restart(*previous, file)) {
         device = std::move(previous);
     } else {
-        Retire(std::move(previous));
+        TearDown(std::move(previous));
         device = Load(file);
     }
     if (wait) {
         try {
             WaitUntilOpen(*device);
         } catch (...) {
-            Retire(std::move(device));
+            TearDown(std::move(device));
             throw;
         }
     }
@@ -90,7 +90,8 @@ std::unique_ptr<TMediaPlayer::Device> TMediaPlayer::Load(const QFileInfo& file) 
     MediaSource::RequireMediaLayer();
     auto device = std::make_unique<Device>(file, this, ++serial_, frameContext_);
     Device* d = device.get();
-    // First of all the player's connections: every wait sees the answer already noted.
+    // The player's first connections, so they run before those of any wait: a wait that looks
+    // at the answer finds it already noted.
     // The first error is the one reported; Media Foundation says the media is invalid before it
     // says why, GStreamer the other way round.
     connect(d->player, &QMediaPlayer::errorOccurred, this, [d](QMediaPlayer::Error error) {
@@ -217,7 +218,7 @@ void TMediaPlayer::Close() {
     bool notify = false;
     std::unique_ptr<Device> device = Detach(notify);
     if (device == nullptr) return;
-    Retire(std::move(device));
+    TearDown(std::move(device));
     if (notify) Notify();
 }
 

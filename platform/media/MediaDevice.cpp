@@ -1,6 +1,6 @@
-// The device's life across the player's three threads: made and given its commands on the GUI
-// thread, its frames made pictures on the frame thread, stopped on the retire thread where
-// stopping may wait, and deleted on the GUI thread.
+// The device's life across the player's three threads: it is made and given its commands on
+// the GUI thread, its frames become pictures on the frame thread, a closed device whose stop
+// may block is stopped on the teardown thread, and every device is deleted on the GUI thread.
 #include "platform/media/MediaDevice.h"
 
 #include <QFileInfo>
@@ -58,7 +58,7 @@ TMediaPlayer::Device::Device(const QFileInfo& file, TMediaPlayer* target, quint6
 }
 
 TMediaPlayer::Device::~Device() {
-    delete player;  // first: it still feeds the sink
+    delete player;  // before the sink, which it still sends frames to
     if (sink != nullptr) QMetaObject::invokeMethod(frameContext, [sink = sink] { delete sink; });
 }
 
@@ -71,20 +71,21 @@ TMediaPlayer::TMediaPlayer(QWidget* parent) : QWidget(parent) {
     frameContext_ = new QObject;
     frameContext_->moveToThread(&frameThread_);
     frameThread_.start();
-    retireContext_ = new QObject;
-    retireContext_->moveToThread(&retireThread_);
-    retireThread_.start();
+    teardownContext_ = new QObject;
+    teardownContext_->moveToThread(&teardownThread_);
+    teardownThread_.start();
 }
 
 TMediaPlayer::~TMediaPlayer() {
     Close();
-    // Whatever is being stopped off this thread first; the rest is torn down here.
+    // Stops under way on the teardown thread end first; then the closed devices not yet deleted
+    // are deleted here.
     QMetaObject::invokeMethod(
-        retireContext_, [] {}, Qt::BlockingQueuedConnection);
-    for (QPointer<Device>& device : retired_) delete device.data();
-    retireContext_->deleteLater();
-    retireThread_.quit();
-    retireThread_.wait();
+        teardownContext_, [] {}, Qt::BlockingQueuedConnection);
+    for (QPointer<Device>& device : closedDevices_) delete device.data();
+    teardownContext_->deleteLater();
+    teardownThread_.quit();
+    teardownThread_.wait();
     // The sinks go on the frame thread, in the order they were handed over; wait for them.
     QMetaObject::invokeMethod(
         frameContext_, [] {}, Qt::BlockingQueuedConnection);
@@ -93,9 +94,9 @@ TMediaPlayer::~TMediaPlayer() {
     frameThread_.wait();
 }
 
-// A closed device stops showing and reporting at once, and is torn down once the command that
+// A closed device stops showing and reporting at once, and is deleted once the command that
 // closed it has returned to the event loop, so that no run waits for it.
-void TMediaPlayer::Retire(std::unique_ptr<Device> device) {
+void TMediaPlayer::TearDown(std::unique_ptr<Device> device) {
     if (device == nullptr) return;
     {
         const std::lock_guard lock(device->relay->mutex);
@@ -109,17 +110,17 @@ void TMediaPlayer::Retire(std::unique_ptr<Device> device) {
     if (device->player->playbackState() == QMediaPlayer::PlayingState) device->player->pause();
     if (auto* panel = qobject_cast<TPanel*>(display_.data()); panel != nullptr && device->displayAttached)
         panel->ClearVideo();
-    std::erase_if(retired_, [](const QPointer<Device>& d) { return d.isNull(); });
-    retired_.emplace_back(device.get());
+    std::erase_if(closedDevices_, [](const QPointer<Device>& d) { return d.isNull(); });
+    closedDevices_.emplace_back(device.get());
     Device* d = device.release();
     if (d->source.StopsAside()) {
-        // A stop that may wait is the retire thread's, before the player is deleted here. It is
-        // handed over once the messages the source posted before it went quiet, which are
-        // queued before this, have been handled.
+        // A stop that may block runs on the teardown thread, and the device is deleted here once
+        // it has returned. The stop is handed over only after the messages the source posted
+        // before Silence (queued ahead of this call) have been handled.
         QMetaObject::invokeMethod(
             this,
             [this, d] {
-                QMetaObject::invokeMethod(retireContext_, [this, d] {
+                QMetaObject::invokeMethod(teardownContext_, [this, d] {
                     d->source.StopAside();
                     QMetaObject::invokeMethod(this, [d] { delete d; });
                 });

@@ -37,7 +37,9 @@ struct TMediaPlayer::Device : QObject {
     Device(const QFileInfo& file, TMediaPlayer* target, quint64 serial, QObject* context);
     ~Device() override;
 
-    MediaSource source;  // first: it goes last, once the player is gone
+    // Declared first, so destroyed last: a source outlives the player that reads it, and
+    // ~Device deletes the player before any member goes.
+    MediaSource source;
     QString path;
     QMediaPlayer* player = new QMediaPlayer;
     QVideoSink* sink = nullptr;  // made, used and destroyed on the frame thread
