@@ -14,8 +14,8 @@
 #include "platform/Chart.h"
 #include "platform/Controls.h"
 #include "platform/Forms.h"
-#include "platform/MPlayer.h"
 #include "platform/WorkerThread.h"
+#include "platform/media/MPlayer.h"
 #include "ui_Unit1.h"
 
 // The bars' colours, as colours are stored: the first experiment's red (clRed), the second's

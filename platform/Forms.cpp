@@ -1,12 +1,10 @@
 #include "platform/Forms.h"
 
 #include <QCloseEvent>
-#include <QDir>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <cstdio>
 #include <cstdlib>
 
 #include "platform/Controls.h"
@@ -14,37 +12,9 @@
 
 TApplication* Application = nullptr;
 
-namespace {
-
-// Qt ends a program that it cannot show on any screen with an abort and advice to reinstall it.
-// Without a graphical session (a text console, a remote shell) that advice is wrong: the program
-// says what it needs and ends like any other start that fails.
-const char kNoGraphicalSession[] =
-    "problab: программе нужен графический сеанс (X11 или Wayland), а открыть его не удалось;\n"
-    "problab: запустите её с рабочего стола или укажите экран в DISPLAY или WAYLAND_DISPLAY.\n"
-    "problab: the program needs a graphical session (X11 or Wayland) and could not open one;\n"
-    "problab: start it from the desktop, or name a display in DISPLAY or WAYLAND_DISPLAY.\n";
-
-QtMessageHandler qtMessageHandler = nullptr;
-
-void ExitWithoutGraphicalSession(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (type == QtFatalMsg && text.contains("no Qt platform plugin could be initialized")) {
-        std::fputs(kNoGraphicalSession, stderr);
-        std::fflush(stderr);
-        std::_Exit(1);
-    }
-    qtMessageHandler(type, context, text);
-}
-
-}  // namespace
-
 TApplication::TApplication(int& argc, char** argv) {
     ChooseMediaBackend();
-    if (QCoreApplication::instance() == nullptr) {
-        qtMessageHandler = qInstallMessageHandler(ExitWithoutGraphicalSession);
-        app_ = std::make_unique<QApplication>(argc, argv);
-        qInstallMessageHandler(qtMessageHandler);
-    }
+    if (QCoreApplication::instance() == nullptr) app_ = StartQt(argc, argv);
     Application = this;
     title_ = TitleFromFileName(QCoreApplication::applicationFilePath());
     QIcon icon;
@@ -107,43 +77,6 @@ QString TApplication::ExceptionBoxText(const Exception& e) {
 void TApplication::HandleException(const Exception& e) {
     if (dynamic_cast<const EAbort*>(&e) != nullptr) return;
     Show({Title(), ExceptionBoxText(e)});
-}
-
-QString TApplication::StartupFailureText(const Exception& e, const QString& moduleName) {
-    const QString message = QString::fromStdString(e.Message());
-    const QString offset = QString("%1").arg(qulonglong(e.ExceptOffset()), 8, 16, QChar('0')).toUpper();
-    return QString("Exception %1 in module %2 at %3.\r\n%4%5\r\n")
-        .arg(QString::fromLatin1(e.ClassName()), moduleName, offset, message,
-             !message.isEmpty() && !message.endsWith('.') ? QString(".") : QString());
-}
-
-QString TApplication::DataFolder() {
-    const QDir program(QCoreApplication::applicationDirPath());
-    const QString installed = program.absoluteFilePath("../share/problab");
-    return QDir::cleanPath(QFileInfo(installed).isDir() ? installed : program.absolutePath());
-}
-
-QString TApplication::FindDataFile(const QString& name) {
-    if (name.isEmpty() || QDir::isAbsolutePath(name) || QFileInfo::exists(name)) return name;
-    const QString data = QDir(DataFolder()).filePath(name);
-    return QFileInfo::exists(data) ? data : name;
-}
-
-QString TApplication::LookupText() {
-    const QString cwd = QDir::currentPath(), data = DataFolder();
-    return QString(
-               "problab: файлы ищутся сначала в рабочей папке %1, затем в папке данных %2\n"
-               "problab: files are looked up in the working directory %1, then in the data folder %2\n")
-        .arg(cwd, data);
-}
-
-void TApplication::ShowStartupFailure(const Exception& e) {
-    const QString text = StartupFailureText(e, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
-    // Before the box, which waits for its OK.
-    const QString report = "problab: " + QString(text).replace("\r\n", "\n") + LookupText();
-    std::fputs(report.toUtf8().constData(), stderr);
-    std::fflush(stderr);
-    Show({"Application Error", text});
 }
 
 void TApplication::Show(const TMessageBox& box) {

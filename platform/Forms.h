@@ -84,6 +84,9 @@ public:
     void SetMessageBoxHook(std::function<void(const TMessageBox&)> hook) { boxHook_ = std::move(hook); }
 
 private:
+    // Makes Qt's application object; a start with no screen to show the windows on ends with
+    // what the program needs, in place of Qt's advice to reinstall it.
+    static std::unique_ptr<QApplication> StartQt(int& argc, char** argv);
     void Show(const TMessageBox& box);
     void DropQueuedInput();
     // Where files are looked up, in Russian and English, for standard error.

@@ -5,7 +5,7 @@
 
 #include <QVideoFrame>
 
-#include "platform/FrameImage.h"
+#include "platform/media/FrameImage.h"
 
 namespace {
 

@@ -39,7 +39,7 @@ void ChooseMediaBackend() {
 }
 
 // The FFmpeg backend brings some eighty libraries along (FFmpeg's, and theirs), 20 ms and more
-// to load: it loads on a pool thread while the window's thread makes the windows, and Qt's own
+// to load: it loads on a pool thread while the GUI thread makes the windows, and Qt's own
 // load of it for the first player finds it in memory. Where Qt is to load another backend,
 // nothing is done; a backend that does not load here is left to fail where Qt loads it, which
 // says why.

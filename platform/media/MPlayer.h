@@ -1,5 +1,7 @@
 // The media player: opens one video file at a time and plays it in a display panel. The
 // window never shows the player itself; the program drives it by its settings and commands.
+// Its commands run on the GUI thread (MPlayer.cpp); its devices live on two more threads, one
+// that turns decoded frames into pictures and one that stops closed devices (MediaDevice.cpp).
 #pragma once
 
 #include <QPointer>
@@ -50,7 +52,8 @@ public:
     // is waited for until it has stopped); a device that failed since, or a file that changed,
     // is opened afresh.
     void Open();
-    // Starts playing from the beginning and returns at once.
+    // Starts playing from the beginning and returns at once, unless told to wait: then once the
+    // video has ended or failed.
     void Play();
     void Close();
 
@@ -60,13 +63,13 @@ public:
     qint64 Position() const;
     bool HasVideo() const;
     // For tests: the frames that the open video has delivered so far, counted where they
-    // arrive from the media layer, before the window's thread shows them.
+    // arrive from the media layer, before the GUI thread shows them.
     quint64 FramesArrived() const;
     // Runs when a command that asked for notification has completed.
     TNotifyEvent OnNotify;
 
-    // For tests: when set, every open that waits holds its wait until this returns, as a slow
-    // media layer would. It is called from inside the wait, with user input held back.
+    // For tests: when set, every open that waits goes on waiting until this returns, as it would
+    // for a slow media layer. It is called from inside the wait, while user input is excluded.
     std::function<void()> HoldOpen;
 
     void ResolveReferences(TForm* owner) override;
@@ -81,7 +84,7 @@ private:
     std::unique_ptr<Device> Load(const QFileInfo& file);
     bool Restart(Device& device, const QFileInfo& file);
     void WaitUntilOpen(Device& device);
-    void Retire(std::unique_ptr<Device> device);
+    void TearDown(std::unique_ptr<Device> device);
     void AttachDisplay();
     void ShowFrame(quint64 serial, const QImage& image, const QVideoFrame& unconverted);
     void Notify();
@@ -96,16 +99,17 @@ private:
     QPointer<QWidget> display_;
     std::optional<bool> pendingWait_, pendingNotify_;
     std::unique_ptr<Device> device_;
-    // Closed devices on their way out: torn down once the command that closed them is over.
-    std::vector<QPointer<Device>> retired_;
+    // Closed devices not yet deleted: each is deleted once the command that closed it is over,
+    // and the destructor deletes those still here.
+    std::vector<QPointer<Device>> closedDevices_;
     quint64 serial_ = 0;
-    // Decoded frames arrive and are converted to pictures here (and on Windows the video's
-    // bytes are read here), never waiting for the window's thread: a video plays on while a
-    // run counts, and stopping a playing video costs nothing.
+    // The frame thread: decoded frames arrive and are converted to pictures here (and on
+    // Windows the video's bytes are read here), never waiting for the GUI thread, so a video
+    // plays on while a run counts, and stopping a playing video costs nothing.
     QThread frameThread_;
     QObject* frameContext_ = nullptr;
-    // Retired devices are stopped here, as far as the media layer lets that happen off the
-    // window's thread, before the window's thread deletes them.
-    QThread retireThread_;
-    QObject* retireContext_ = nullptr;
+    // The teardown thread: a closed device whose stop may block is stopped here, off the GUI
+    // thread, before the GUI thread deletes it.
+    QThread teardownThread_;
+    QObject* teardownContext_ = nullptr;
 };

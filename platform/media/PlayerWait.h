@@ -1,5 +1,5 @@
-// A wait of the window's thread for what Qt's media player says, shared by the player's
-// commands (MPlayer.cpp) and the system parts that wait for a stop (MPlayer_win.cpp).
+// A wait on the GUI thread for what Qt's media player reports, shared by the player's
+// commands (MPlayer.cpp) and the system parts that wait for a stop (MediaSource_win.cpp).
 #pragma once
 
 #include <QEventLoop>
@@ -8,10 +8,10 @@
 #include <functional>
 #include <utility>
 
-// The window's event loop runs, the user's input held back, until `done` holds when the player
-// reports a change of its media's status or an error (or when Check is called), or until
+// A nested event loop runs on the GUI thread, excluding user input, until `done` holds when the
+// player reports a change of its media's status or an error (or when Check is called), or until
 // `deadlineMs` have passed since Run (no deadline when it is negative). The signals are watched
-// from construction on: a wait is made before the command whose answer it waits for.
+// from construction on, so a wait is made before the command whose answer it waits for.
 class PlayerWait {
 public:
     PlayerWait(QMediaPlayer& player, int deadlineMs, std::function<bool()> done)

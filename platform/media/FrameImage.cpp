@@ -1,4 +1,4 @@
-#include "platform/FrameImage.h"
+#include "platform/media/FrameImage.h"
 
 #include <algorithm>
 #include <cmath>

@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "platform/Forms.h"
-#include "platform/MediaSource.h"
+#include "platform/media/MediaSource.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ struct FileStamp {
     }
 };
 
-// A read under way, and where its bytes go: only the window's thread looks at it.
+// A read under way, and where its bytes go: only the GUI thread touches it.
 struct PendingRead {
     QPointer<QMediaPlayer> player;
     QBuffer** bytes = nullptr;  // null once the source is gone
@@ -81,7 +81,7 @@ QtMessageHandler previousHandler = nullptr;
 QStringList* saidDuringStart = nullptr;
 
 void WatchMediaLayerStart(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    // Only the window's thread sets the media layer up; what other threads say passes by.
+    // Only the GUI thread sets the media layer up; messages from other threads pass through.
     if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
         previousHandler(type, context, text);
         return;
@@ -148,11 +148,11 @@ void MediaSource::RequireMediaLayer() {
 
 bool MediaSource::Attach(QMediaPlayer& player, const QString& path, QObject*) {
     held_->stamp = FileStamp::Of(path);
-    // The file is read off the window's thread, which a slow disk would stop, and off the
-    // frame thread, which shows the video; the player gets the bytes once they are in. Qt
-    // 6.4's FFmpeg backend opens what it is given on the caller's thread, and it takes a
-    // file's name percent-encoded, so that it finds no «Руб.wmv»: in memory, the name is only
-    // the stream's label.
+    // The file is read off the GUI thread, which a slow disk would stall, and off the frame
+    // thread, which shows the video; the player gets the bytes once they are in. Qt 6.4's
+    // FFmpeg backend opens what it is given on the caller's thread, and it takes a file's name
+    // percent-encoded, so that it finds no «Руб.wmv»: in memory, the name is only the stream's
+    // label.
     auto pending = std::make_shared<PendingRead>(PendingRead{&player, &held_->bytes});
     held_->pending = pending;
     QThreadPool::globalInstance()->start([pending, path] {

@@ -1,17 +1,15 @@
-#include "platform/MPlayer.h"
+#include "platform/media/MPlayer.h"
 
 #include <QFileInfo>
 #include <QMediaPlayer>
 #include <QTimer>
 #include <QVideoFrame>
-#include <QVideoSink>
-#include <atomic>
 #include <mutex>
 #include <utility>
 
-#include "platform/FrameImage.h"
-#include "platform/MediaSource.h"
-#include "platform/PlayerWait.h"
+#include "platform/media/MediaDevice.h"
+#include "platform/media/MediaSource.h"
+#include "platform/media/PlayerWait.h"
 
 namespace {
 
@@ -23,87 +21,6 @@ std::string Text(const char* utf8, const QString& name) { return QString::fromUt
 EMCIDeviceError NoAccess(const QString& name) { return EMCIDeviceError(Text("Нет доступа к видеофайлу «%1»", name)); }
 
 }  // namespace
-
-// The way from a device's frames to the player: cut when the device is closed, so that a
-// device on its way out never paints into the display.
-struct TMediaPlayer::FrameRelay {
-    std::mutex mutex;
-    TMediaPlayer* target = nullptr;
-    quint64 serial = 0;  // frames of an earlier serial are stale
-    std::atomic<quint64> arrived{0};
-    // The newest frame not yet made a picture, and the serial it came under.
-    QVideoFrame pending;
-    quint64 pendingSerial = 0;
-
-    // On the frame thread, once the sink has had its answer for the frame.
-    void ShowPending() {
-        QVideoFrame frame;
-        quint64 frameSerial = 0;
-        {
-            const std::lock_guard lock(mutex);
-            frame = std::exchange(pending, QVideoFrame());
-            frameSerial = pendingSerial;
-        }
-        if (!frame.isValid()) return;
-        const QImage image = FrameToImage(frame);
-        const QVideoFrame unconverted = image.isNull() ? frame : QVideoFrame();
-        const std::lock_guard lock(mutex);
-        if (target == nullptr) return;
-        QMetaObject::invokeMethod(target, [target = target, frameSerial, image, unconverted] {
-            target->ShowFrame(frameSerial, image, unconverted);
-        });
-    }
-};
-
-struct TMediaPlayer::Device : QObject {
-    MediaSource source;  // first: it goes last, once the player is gone
-    QString path;
-    QMediaPlayer* player = new QMediaPlayer;
-    QVideoSink* sink = nullptr;  // made, used and destroyed on the frame thread
-    QObject* frameContext = nullptr;
-    std::shared_ptr<FrameRelay> relay = std::make_shared<FrameRelay>();
-    // What the media layer has said of the file: nothing yet, that it is loaded, or that it
-    // failed (then or at any time since: a device that failed is never restarted).
-    enum class Answer { None, Loaded, Failed } answer = Answer::None;
-    int error = QMediaPlayer::NoError;
-    bool displayAttached = false;
-    bool notifyOnEnd = false;
-
-    ~Device() override {
-        delete player;  // first: it still feeds the sink
-        if (sink != nullptr) QMetaObject::invokeMethod(frameContext, [sink = sink] { delete sink; });
-    }
-
-    // Whether the file at `path` is the one the device has open, as it was then.
-    bool Holds(const QFileInfo& file) const { return file.absoluteFilePath() == path && source.Unchanged(path); }
-};
-
-TMediaPlayer::TMediaPlayer(QWidget* parent) : QWidget(parent) {
-    setFocusPolicy(Qt::NoFocus);
-    frameContext_ = new QObject;
-    frameContext_->moveToThread(&frameThread_);
-    frameThread_.start();
-    retireContext_ = new QObject;
-    retireContext_->moveToThread(&retireThread_);
-    retireThread_.start();
-}
-
-TMediaPlayer::~TMediaPlayer() {
-    Close();
-    // Whatever is being stopped off this thread first; the rest is torn down here.
-    QMetaObject::invokeMethod(
-        retireContext_, [] {}, Qt::BlockingQueuedConnection);
-    for (QPointer<Device>& device : retired_) delete device.data();
-    retireContext_->deleteLater();
-    retireThread_.quit();
-    retireThread_.wait();
-    // The sinks go on the frame thread, in the order they were handed over; wait for them.
-    QMetaObject::invokeMethod(
-        frameContext_, [] {}, Qt::BlockingQueuedConnection);
-    frameContext_->deleteLater();
-    frameThread_.quit();
-    frameThread_.wait();
-}
 
 bool TMediaPlayer::TakeWait(bool byDefault) {
     const bool wait = pendingWait_.value_or(byDefault);
@@ -126,7 +43,7 @@ void TMediaPlayer::Loaded() {
 }
 
 // The close of a command: takes the pending settings and hands the device, if any, to the
-// caller, which keeps it for a restart or retires it.
+// caller, which keeps it for a restart or tears it down.
 std::unique_ptr<TMediaPlayer::Device> TMediaPlayer::Detach(bool& notify) {
     TakeWait(true);
     notify = TakeNotify(false);
@@ -145,7 +62,7 @@ void TMediaPlayer::Open() {
 
     const QFileInfo file(TApplication::FindDataFile(fileName_));
     if (!file.exists() || !file.isFile() || !file.isReadable()) {
-        Retire(std::move(previous));
+        TearDown(std::move(previous));
         if (!file.exists()) throw EMCIDeviceError(Text("Не найден видеофайл «%1»", fileName_));
         throw NoAccess(fileName_);
     }
@@ -153,14 +70,14 @@ void TMediaPlayer::Open() {
     if (previous != nullptr && Restart(*previous, file)) {
         device = std::move(previous);
     } else {
-        Retire(std::move(previous));
+        TearDown(std::move(previous));
         device = Load(file);
     }
     if (wait) {
         try {
             WaitUntilOpen(*device);
         } catch (...) {
-            Retire(std::move(device));
+            TearDown(std::move(device));
             throw;
         }
     }
@@ -171,37 +88,10 @@ void TMediaPlayer::Open() {
 
 std::unique_ptr<TMediaPlayer::Device> TMediaPlayer::Load(const QFileInfo& file) {
     MediaSource::RequireMediaLayer();
-    auto device = std::make_unique<Device>();
+    auto device = std::make_unique<Device>(file, this, ++serial_, frameContext_);
     Device* d = device.get();
-    d->path = file.absoluteFilePath();
-    d->frameContext = frameContext_;
-    d->relay->target = this;
-    d->relay->serial = ++serial_;
-    QMetaObject::invokeMethod(
-        frameContext_, [d] { d->sink = new QVideoSink; }, Qt::BlockingQueuedConnection);
-    // Qt's sink hands a frame over with its own lock let go and its answer to the decoder set
-    // to "error" until the handler returns: a pause or a seek that wakes the decoder meanwhile
-    // gets that answer, and the stream stops with "Internal data stream error". So the handler
-    // only keeps the frame; it is made a picture on the frame thread right after, and only
-    // handed to the display. A frame that comes before the last one was made a picture
-    // replaces it.
-    connect(d->sink, &QVideoSink::videoFrameChanged, d->sink,
-            [relay = d->relay, context = frameContext_](const QVideoFrame& frame) {
-                if (!frame.isValid()) return;
-                relay->arrived.fetch_add(1, std::memory_order_relaxed);
-                {
-                    const std::lock_guard lock(relay->mutex);
-                    if (relay->target == nullptr) return;
-                    const bool queued = relay->pending.isValid();
-                    relay->pending = frame;
-                    relay->pendingSerial = relay->serial;
-                    if (queued) return;
-                }
-                QMetaObject::invokeMethod(
-                    context, [relay] { relay->ShowPending(); }, Qt::QueuedConnection);
-            });
-    d->player->setVideoSink(d->sink);
-    // First of all the player's connections: every wait sees the answer already noted.
+    // The player's first connections, so they run before those of any wait: a wait that looks
+    // at the answer finds it already noted.
     // The first error is the one reported; Media Foundation says the media is invalid before it
     // says why, GStreamer the other way round.
     connect(d->player, &QMediaPlayer::errorOccurred, this, [d](QMediaPlayer::Error error) {
@@ -273,43 +163,6 @@ void TMediaPlayer::WaitUntilOpen(Device& device) {
     if (!answered()) throw EMCIDeviceError("Unknown error code");
 }
 
-// A closed device stops showing and reporting at once, and is torn down once the command that
-// closed it has returned to the event loop, so that no run waits for it.
-void TMediaPlayer::Retire(std::unique_ptr<Device> device) {
-    if (device == nullptr) return;
-    {
-        const std::lock_guard lock(device->relay->mutex);
-        device->relay->target = nullptr;
-    }
-    disconnect(device->player, nullptr, this, nullptr);
-    device->notifyOnEnd = false;
-    device->source.Silence();
-    // Only a playing device: a pause from stopped is a flushing seek, which deadlocks with a
-    // pipeline still linking its decoder.
-    if (device->player->playbackState() == QMediaPlayer::PlayingState) device->player->pause();
-    if (auto* panel = qobject_cast<TPanel*>(display_.data()); panel != nullptr && device->displayAttached)
-        panel->ClearVideo();
-    std::erase_if(retired_, [](const QPointer<Device>& d) { return d.isNull(); });
-    retired_.emplace_back(device.get());
-    Device* d = device.release();
-    if (d->source.StopsAside()) {
-        // A stop that may wait is the retire thread's, before the player is deleted here. It is
-        // handed over once the messages the source posted before it went quiet, which are
-        // queued before this, have been handled.
-        QMetaObject::invokeMethod(
-            this,
-            [this, d] {
-                QMetaObject::invokeMethod(retireContext_, [this, d] {
-                    d->source.StopAside();
-                    QMetaObject::invokeMethod(this, [d] { delete d; });
-                });
-            },
-            Qt::QueuedConnection);
-        return;
-    }
-    d->deleteLater();
-}
-
 void TMediaPlayer::Refuse(int error) {
     switch (error) {
     case QMediaPlayer::FormatError:
@@ -361,7 +214,7 @@ void TMediaPlayer::Close() {
     bool notify = false;
     std::unique_ptr<Device> device = Detach(notify);
     if (device == nullptr) return;
-    Retire(std::move(device));
+    TearDown(std::move(device));
     if (notify) Notify();
 }
 
