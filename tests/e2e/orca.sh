@@ -53,7 +53,8 @@ spoken() { /usr/bin/python3 "$here/spoken.py" "$WORK/speech/log/espeak-ng.log"; 
 ORCA_PID= ORCA_TOLD=
 gone() { ! alive "$1"; }
 # Orca says goodbye and ends on a signal, but its handler runs only when an event from the
-# desktop reaches it, so it is told before the program ends: the program's end is such an event.
+# desktop reaches it; on a failure it is told before the program ends, as the program's end is
+# such an event.
 stop_orca() {
     [ -n "$ORCA_PID" ] && [ -z "$ORCA_TOLD" ] && kill -TERM "$ORCA_PID" 2>/dev/null && ORCA_TOLD=1
     return 0
@@ -250,6 +251,14 @@ done
 runs=$(count "уведомление Вер\. вып\.")
 [ "$runs" = 2 ] || fail "two runs gave $runs result announcements: $(spoken | paste -sd '/' -)"
 shot "$W" end
-stop_orca
+# As it ends, Orca writes back the keyboard map it read at its start (xkbcomp), changed or not,
+# and openbox takes its key bindings anew at each change of the map: an Alt+F4 pressed meanwhile
+# reaches the window as a plain key, and the program never hears of a close. Orca 48 does this
+# the moment its signal handler runs, which the Alt of that Alt+F4 can set off. So the program is
+# closed while Orca runs, and only then is Orca told, with a key nobody gets as the event that
+# runs its handler; no key follows its end.
 close_main "the main window"
+stop_orca
+xdotool key shift
+poll 20 gone "$ORCA_PID" || fail "Orca did not end within 20 s of being told; it printed: $(tail -c 1500 "$WORK/orca.out")"
 echo "${#steps[@]} steps heard, each announcement once"
