@@ -54,7 +54,8 @@ spoken() { /usr/bin/python3 "$here/lib/spoken.py" "$WORK/speech/log/espeak-ng.lo
 ORCA_PID='' ORCA_TOLD=''
 gone() { ! alive "$1"; }
 # Orca says goodbye and ends on a signal, but its handler runs only when an event from the
-# desktop reaches it, so it is told before the program ends: the program's end is such an event.
+# desktop reaches it; on a failure it is told before the program ends, as the program's end is
+# such an event.
 stop_orca() {
     [ -n "$ORCA_PID" ] && [ -z "$ORCA_TOLD" ] && kill -TERM "$ORCA_PID" 2>/dev/null && ORCA_TOLD=1
     return 0
@@ -65,8 +66,11 @@ stop_session() {
         pkill -P "$PROGRAM_PID" 2>/dev/null
         poll 20 program_ended || true
     fi
-    if [ -n "$ORCA_PID" ]; then
-        poll 10 gone "$ORCA_PID" || kill -KILL "$ORCA_PID" 2>/dev/null
+    # Orca 48 now and then stays after its goodbye (seen once in 30 runs under load, its speech
+    # already shut); it is the walk that is tested, not Orca's end, so that is only noted.
+    if [ -n "$ORCA_PID" ] && ! poll 10 gone "$ORCA_PID"; then
+        echo "note: Orca had not ended 10 s after being told, so it is killed; it printed: $(tail -c 300 "$WORK/orca.out")" >&2
+        kill -KILL "$ORCA_PID" 2>/dev/null
     fi
     # grep -a: a stray byte in the log would make grep call it a binary file and print no line.
     [ -f "$WORK/orca.log" ] && grep -a 'SPEECH OUTPUT' "$WORK/orca.log" >"$SHOTS/orca-speech-output.txt"
@@ -251,6 +255,13 @@ done
 runs=$(count "уведомление Вер\. вып\.")
 [ "$runs" = 2 ] || fail "two runs gave $runs result announcements: $(spoken | paste -sd '/' -)"
 shot "$W" end
-stop_orca
+# As it ends, Orca writes back the keyboard map it read at its start (xkbcomp), changed or not,
+# and openbox takes its key bindings anew at each change of the map: an Alt+F4 pressed meanwhile
+# reaches the window as a plain key, and the program never hears of a close. Orca 48 does this
+# the moment its signal handler runs, which the Alt of that Alt+F4 can set off. So the program is
+# closed while Orca runs, and only then is Orca told, with a key nobody gets as the event that
+# runs its handler; no key follows its end, which stop_session awaits.
 close_main "the main window"
+stop_orca
+xdotool key shift
 echo "${#steps[@]} steps heard, each announcement once"
