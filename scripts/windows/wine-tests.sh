@@ -1,6 +1,7 @@
 # The Windows build's tests under Wine: CTest's tests of the build (the engine's, the windows',
 # the e2e tests of the program), then the zip and the installer as a teacher uses them. Sourced
 # by windows.sh after the packages are made; run_wine_tests returns the tests' status.
+# shellcheck disable=SC2154 # reads the build's shared variables, which settings.sh's head lists
 
 # Wine in a prefix of the build's own, made without questions: setup_wine [PREFIX [VERSION]]
 # (by default the build's prefix, as the Windows the program needs).
@@ -71,7 +72,7 @@ run_wine_tests() {
         status=$?
     # The packages as a teacher gets them, with nothing but their own DLLs: the zip unpacked
     # elsewhere, and the installer run, its shortcut started and the program uninstalled.
-    wine_e2e() { WINEPATH= bash "$root/tests/e2e/wine-e2e.sh" "$@"; }
+    wine_e2e() { WINEPATH='' bash "$root/tests/e2e/wine-e2e.sh" "$@"; }
     if [ "$status" -eq 0 ]; then
         unpacked=$(mktemp -d)
         unzip -q "$zip_file" -d "$unpacked"
