@@ -6,8 +6,8 @@
 #include <QStringList>
 #include <QUrl>
 
-#include "runtime/SysUtils.h"
 #include "platform/MediaSource.h"
+#include "runtime/SysUtils.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ void MediaSource::RequireMediaLayer() {
 
 struct MediaSource::Held {
     QIODevice* source = nullptr;  // destroyed on the reader's thread
-    QByteArray bytes;  // what the source plays, shared with it
+    QByteArray bytes;             // what the source plays, shared with it
     QObject* reader = nullptr;
 };
 
