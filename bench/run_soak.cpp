@@ -11,7 +11,6 @@
 //   run_soak PROBLAB VIDEO_DIR [RUNS] [GAP_MS]     (through bench/run_soak.sh)
 #include <X11/extensions/Xdamage.h>
 
-
 #include "XProgram.h"
 
 namespace {
@@ -24,7 +23,6 @@ public:
         damage_ = XDamageCreate(dpy_, program_.MainWindow(), XDamageReportRawRectangles);
         XSync(dpy_, False);
     }
-
 
     // One run: the click, then the results or a box. Returns the time from click to results,
     // or a negative number for a box (-1) or no results (-2).

@@ -56,8 +56,10 @@ Window FindWindow(Display* dpy, Window parent, pid_t pid, int depth) {
     for (unsigned int i = 0; i < n && found == 0; ++i) {
         XWindowAttributes a;
         if (!XGetWindowAttributes(dpy, children[i], &a) || a.map_state != IsViewable) continue;
-        if (WindowPid(dpy, children[i]) == pid && a.width > 20 && a.height > 20) found = children[i];
-        else if (depth > 0) found = FindWindow(dpy, children[i], pid, depth - 1);
+        if (WindowPid(dpy, children[i]) == pid && a.width > 20 && a.height > 20)
+            found = children[i];
+        else if (depth > 0)
+            found = FindWindow(dpy, children[i], pid, depth - 1);
     }
     if (children != nullptr) XFree(children);
     return found;

@@ -4,6 +4,7 @@
 # Building the program and running it.
 # Qt Multimedia plays the videos through its FFmpeg backend, which libqt6multimedia6 brings
 # with the FFmpeg libraries it needs. fonts-wine brings the Tahoma the windows are laid out for.
+# shellcheck disable=SC2034 # for the scripts that source this file
 PROBLAB_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-multimedia-dev qt6-svg-dev libgl-dev qt6-qpa-plugins
   fonts-wine)
@@ -13,6 +14,7 @@ PROBLAB_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config
 # Python binding read the windows as a screen reader does, and Orca reads them aloud in a
 # Russian session (the locale is made from the locales package) through speech-dispatcher and
 # espeak-ng; GTK's platform theme brings the dark desktop theme the windows must not follow.
+# shellcheck disable=SC2034 # for the scripts that source this file
 PROBLAB_TEST_PACKAGES=(libbenchmark-dev doctest-dev libxtst-dev libxdamage-dev ffmpeg xvfb xauth xdotool x11-utils imagemagick openbox
   desktop-file-utils appstream dpkg-dev file lintian
   dbus-daemon at-spi2-core python3-pyatspi qt6-gtk-platformtheme
@@ -26,6 +28,7 @@ PROBLAB_TEST_PACKAGES=(libbenchmark-dev doctest-dev libxtst-dev libxdamage-dev f
 # names the source version to build), Wine, NSIS and msitools (wixl builds the MSI, msiinfo
 # reads it back), doctest and the X tools of the tests; ffmpeg also decodes the videos' frames
 # that the e2e tests compare the video panel with.
+# shellcheck disable=SC2034 # for the scripts that source this file
 PROBLAB_WINDOWS_DEBIAN13_PACKAGES=(cmake ninja-build make dpkg-dev xz-utils patch nasm ffmpeg
   g++-mingw-w64-x86-64-posix mingw-w64-tools
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-shadertools-dev qt6-shader-baker libeigen3-dev
@@ -52,8 +55,10 @@ problab_install_packages() {
     local apt=(apt-get -o DPkg::Lock::Timeout=900)
     if ! "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -q "${missing[@]}"; then
         echo "problab: apt-get install failed; updating the package lists and trying once more" >&2
-        "${sudo[@]}" "${apt[@]}" update -q &&
-            "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -q "${missing[@]}" || {
+        {
+            "${sudo[@]}" "${apt[@]}" update -q &&
+                "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -q "${missing[@]}"
+        } || {
             echo "problab: could not install: ${missing[*]}" >&2
             return 1
         }
@@ -61,4 +66,5 @@ problab_install_packages() {
 }
 
 # The checks of scripts/check.sh: the C++ formatter and the shell scripts' linter.
+# shellcheck disable=SC2034 # for the scripts that source this file
 PROBLAB_CHECK_PACKAGES=(clang-format shellcheck)

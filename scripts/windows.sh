@@ -11,10 +11,21 @@
 # with what they share in settings.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/deps.sh
 . "$root/scripts/deps.sh"
-for part in settings ffmpeg qt build package wine-tests; do
-    . "$root/scripts/windows/$part.sh"
-done
+# The parts, each named for shellcheck, which so reads the build as one script.
+# shellcheck source=scripts/windows/settings.sh
+. "$root/scripts/windows/settings.sh"
+# shellcheck source=scripts/windows/ffmpeg.sh
+. "$root/scripts/windows/ffmpeg.sh"
+# shellcheck source=scripts/windows/qt.sh
+. "$root/scripts/windows/qt.sh"
+# shellcheck source=scripts/windows/build.sh
+. "$root/scripts/windows/build.sh"
+# shellcheck source=scripts/windows/package.sh
+. "$root/scripts/windows/package.sh"
+# shellcheck source=scripts/windows/wine-tests.sh
+. "$root/scripts/windows/wine-tests.sh"
 
 mode=all
 case "${1:-}" in
@@ -26,6 +37,7 @@ esac
 
 if [ "$(. /etc/os-release && echo "${VERSION_ID:-}")" != "$windows_debian" ]; then
     # The same command in the root, which sees the clone and the cache at their own paths.
+    # shellcheck source=scripts/debian-root.sh
     . "$root/scripts/debian-root.sh"
     debian_root_ensure "$windows_debian"
     log "running in the Debian $windows_debian root"
@@ -39,6 +51,7 @@ fi
 if [ -z "${PROBLAB_OWN_MOUNTS:-}" ] && [ "$(id -u)" -eq 0 ]; then
     PROBLAB_OWN_MOUNTS=1 exec unshare --mount --propagation private -- bash "$0" "$@"
 fi
+# shellcheck disable=SC2031 # the list of deps.sh sourced above; debian-root.sh's is a subshell's
 problab_install_packages "${PROBLAB_WINDOWS_DEBIAN13_PACKAGES[@]}"
 build_windows_qt
 [ "$mode" = qt ] && exit 0

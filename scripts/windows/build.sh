@@ -1,5 +1,6 @@
 # problab cross-built with MinGW-w64 against the Windows Qt, its tests included, into the build
 # folder. Sourced by windows.sh; cross_build does it.
+# shellcheck disable=SC2154 # reads the build's shared variables, which settings.sh's head lists
 cross_build() {
     version=$(sed -n 's/^project(problab VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
     log "cross-building problab $version in $build"

@@ -2,6 +2,7 @@
 # of the version Debian ships, cross-built with MinGW-w64 as DLLs into the cache, with only what
 # the videos and the backend need, and only its LGPL parts. Sourced by windows.sh after qt.sh
 # (whose fetch_debian_sources it uses); build_windows_ffmpeg does it all and sets ffmpeg_prefix.
+# shellcheck disable=SC2154 # reads the build's shared variables, which settings.sh's head lists
 
 # The videos are Windows Media Video 8 (WMV2) in ASF, with no sound. Qt's backend links all five
 # libraries (avformat, avcodec, avutil, swresample, swscale) and reads a file through a stream
@@ -49,7 +50,7 @@ build_windows_ffmpeg_here() {
     src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'ffmpeg-*' | head -n1)
     log "building FFmpeg $debian for Windows with $qt_jobs jobs"
     (
-        cd "$src"
+        cd "$src" || exit 1
         ./configure --prefix="$ffmpeg_prefix" --target-os=mingw32 --arch=x86_64 \
             --cross-prefix=x86_64-w64-mingw32- --cc=x86_64-w64-mingw32-gcc-posix \
             --extra-version=debian-"$debian" "${ffmpeg_configure_args[@]}" \

@@ -1,6 +1,7 @@
 # The packages a teacher gets: the folder with the program, its videos, the licence and every
 # DLL it loads, as a zip, an NSIS installer and an MSI. Sourced by windows.sh after the cross build;
 # make_packages makes both into the build folder.
+# shellcheck disable=SC2154 # reads the build's shared variables, which settings.sh's head lists
 
 # The Qt plugins the program loads at run time: the Windows platform, the Windows style, and
 # the FFmpeg media backend, the only one shipped.
@@ -121,10 +122,12 @@ make_packages() {
     nsis=$build/nsis
     rm -rf "$nsis"
     mkdir -p "$nsis"
+    # shellcheck disable=SC2016 # $INSTDIR is NSIS's own variable, written into the script as it stands
     {
         staged d | while read -r d; do printf 'CreateDirectory "$INSTDIR\\%s"\n' "${d//\//\\}"; done
         staged f | while read -r f; do printf 'File "/oname=%s" "%s"\n' "${f//\//\\}" "$stage/$f"; done
     } >"$nsis/install-files.nsh"
+    # shellcheck disable=SC2016 # and so here
     {
         staged f | while read -r f; do printf 'Delete "$INSTDIR\\%s"\n' "${f//\//\\}"; done
         staged d -r | while read -r d; do printf 'RMDir "$INSTDIR\\%s"\n' "${d//\//\\}"; done

@@ -2,6 +2,7 @@
 # apt state, mended by scripts/qt-patches if it holds any, cross-built with MinGW-w64 once into
 # the cache and reused while its recipe stays the same. Sourced by windows.sh; build_windows_qt
 # does it all.
+# shellcheck disable=SC2154 # reads the build's shared variables, which settings.sh's head lists
 
 # The modules, in the order they are built, and Debian's source package of each.
 qt_modules=(qtbase qtshadertools qtmultimedia)

@@ -2,6 +2,7 @@
 # the e2e tests of the program), then those of the packages (the zip, the installer, the MSI),
 # CTest's too. Sourced by windows.sh after the packages are made; run_wine_tests returns the
 # tests' status.
+# shellcheck disable=SC2154 # reads the build's shared variables, which settings.sh's head lists
 
 # Wine in a prefix of the build's own, made without questions: setup_wine [PREFIX [VERSION]]
 # (by default the build's prefix, as the Windows the program needs).

@@ -56,18 +56,18 @@ PROBLAB="$WORK/start-setup"
 printf '#!/bin/sh\nexec "%s" "%s"\n' "$WINE" "$SETUP" >"$PROBLAB"
 chmod +x "$PROBLAB"
 start_program "$WORK"
-S=$(wait_window "Установка Опыты по теории вероятности")
-shot_settled "$S" setup-welcome
-next_page "$S" setup-welcome setup-licence
-next_page "$S" setup-licence setup-folder
+setup_window=$(wait_window "Установка Опыты по теории вероятности")
+shot_settled "$setup_window" setup-welcome
+next_page "$setup_window" setup-welcome setup-licence
+next_page "$setup_window" setup-licence setup-folder
 cp "$SHOTS/setup-folder.png" "$WORK/page-before.png"
-focus "$S"
+focus "$setup_window"
 xdotool key Return
 # The finish page comes as the files are in and the entry is written.
 poll 60 size || fail "the installation through the pages did not finish: $SEEN"
 rm -f "$WORK/settle-old.png"
-poll 30 page_changed "$S" setup-finish || fail "no finish page within 30 s ($SEEN)"
-focus "$S"
+poll 30 page_changed "$setup_window" setup-finish || fail "no finish page within 30 s ($SEEN)"
+focus "$setup_window"
 xdotool key Return
 code=$(wait_exit)
 [ "$code" = 0 ] || fail "the installer ended with exit code $code"

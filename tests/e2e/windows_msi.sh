@@ -13,7 +13,9 @@ WINE=${1:?usage: $0 WINE MSI LATER_MSI SHOT_DIR}
 MSI=${2:?}
 LATER_MSI=${3:?}
 SHOTS=${4:?}
+# shellcheck source=tests/e2e/lib/lib.sh
 . "$(dirname "$0")/lib/lib.sh"
+# shellcheck source=tests/e2e/lib/windows_packages.sh
 . "$(dirname "$0")/lib/windows_packages.sh"
 
 name="Опыты по теории вероятности.lnk"
@@ -23,7 +25,7 @@ property() { msiinfo export "$1" Property | awk -F'\t' -v name="$2" '$1 == name 
 uninstall_key() { echo "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$1"; }
 product=$(property "$MSI" ProductCode)
 later_product=$(property "$LATER_MSI" ProductCode)
-[ -n "$product" ] && [ -n "$later_product" ] && [ "$product" != "$later_product" ] ||
+{ [ -n "$product" ] && [ -n "$later_product" ] && [ "$product" != "$later_product" ]; } ||
     fail "the packages' product codes: '$product', '$later_product'"
 msi=$(winepath -w "$MSI" 2>/dev/null | tr -d '\r')
 later_msi=$(winepath -w "$LATER_MSI" 2>/dev/null | tr -d '\r')
@@ -49,7 +51,10 @@ echo "the package's files: $staged KB"
 
 # Every key under HKLM\Software (with "=" after those that hold a value), and the installer's
 # cache (a new prefix has none yet), as they were before.
-cache_files() { [ ! -d "$WINEPREFIX/drive_c/windows/Installer" ] || ls "$WINEPREFIX/drive_c/windows/Installer" | sort; }
+cache_files() {
+    [ ! -d "$WINEPREFIX/drive_c/windows/Installer" ] ||
+        find "$WINEPREFIX/drive_c/windows/Installer" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort
+}
 keys() {
     "$WINE" reg export 'HKLM\Software' "$(winepath -w "$1" 2>/dev/null | tr -d '\r')" /y >/dev/null 2>&1 &&
         iconv -f UTF-16 -t UTF-8 "$1" | tr -d '\r' |

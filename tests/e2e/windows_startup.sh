@@ -9,6 +9,7 @@ WINE=${1:?usage: $0 WINE PROBLAB_EXE SHOT_DIR [CASE]}
 EXE=${2:?}
 SHOTS=${3:?}
 CASE=${4:-no-videos}
+# shellcheck source=tests/e2e/lib/lib.sh
 . "$(dirname "$0")/lib/lib.sh"
 export WINEDEBUG=${WINEDEBUG:--all}
 # Wine starts its own services along with the first program of a session.

@@ -3,8 +3,11 @@
 # with the first program of a session, so windows may take longer.
 : "${WINEPREFIX:?}"
 export WINEDEBUG=${WINEDEBUG:--all}
-WINDOW_DEADLINE=90
-PROGRAM_CLASS=problab.exe
+# shellcheck disable=SC2034 # for the window waits of lib.sh, which the test has sourced before
+{
+    WINDOW_DEADLINE=90
+    PROGRAM_CLASS=problab.exe
+}
 # Where both packages put the program.
 folder="$WINEPREFIX/drive_c/Program Files/problab"
 
