@@ -108,8 +108,4 @@ private:
     // plays on while a run counts, and stopping a playing video costs nothing.
     QThread frameThread_;
     QObject* frameContext_ = nullptr;
-    // The teardown thread: a closed device whose stop may block is stopped here, off the GUI
-    // thread, before the GUI thread deletes it.
-    QThread teardownThread_;
-    QObject* teardownContext_ = nullptr;
 };

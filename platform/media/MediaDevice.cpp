@@ -1,6 +1,5 @@
-// The device's life across the player's three threads: it is made and given its commands on
-// the GUI thread, its frames become pictures on the frame thread, a closed device whose stop
-// may block is stopped on the teardown thread, and every device is deleted on the GUI thread.
+// The device's life across the player's two threads: it is made, given its commands and
+// deleted on the GUI thread, and its frames become pictures on the frame thread.
 #include "platform/media/MediaDevice.h"
 
 #include <QFileInfo>
@@ -71,21 +70,13 @@ TMediaPlayer::TMediaPlayer(QWidget* parent) : QWidget(parent) {
     frameContext_ = new QObject;
     frameContext_->moveToThread(&frameThread_);
     frameThread_.start();
-    teardownContext_ = new QObject;
-    teardownContext_->moveToThread(&teardownThread_);
-    teardownThread_.start();
 }
 
 TMediaPlayer::~TMediaPlayer() {
     Close();
-    // Stops under way on the teardown thread end first; then the closed devices not yet deleted
-    // are deleted here.
-    QMetaObject::invokeMethod(
-        teardownContext_, [] {}, Qt::BlockingQueuedConnection);
+    // The closed devices whose deletion is still queued go now, while the frame thread that
+    // deletes their sinks runs.
     for (QPointer<Device>& device : closedDevices_) delete device.data();
-    teardownContext_->deleteLater();
-    teardownThread_.quit();
-    teardownThread_.wait();
     // The sinks go on the frame thread, in the order they were handed over; wait for them.
     QMetaObject::invokeMethod(
         frameContext_, [] {}, Qt::BlockingQueuedConnection);
@@ -112,21 +103,5 @@ void TMediaPlayer::TearDown(std::unique_ptr<Device> device) {
         panel->ClearVideo();
     std::erase_if(closedDevices_, [](const QPointer<Device>& d) { return d.isNull(); });
     closedDevices_.emplace_back(device.get());
-    Device* d = device.release();
-    if (d->source.StopsAside()) {
-        // A stop that may block runs on the teardown thread, and the device is deleted here once
-        // it has returned. The stop is handed over only after the messages the source posted
-        // before Silence (queued ahead of this call) have been handled.
-        QMetaObject::invokeMethod(
-            this,
-            [this, d] {
-                QMetaObject::invokeMethod(teardownContext_, [this, d] {
-                    d->source.StopAside();
-                    QMetaObject::invokeMethod(this, [d] { delete d; });
-                });
-            },
-            Qt::QueuedConnection);
-        return;
-    }
-    d->deleteLater();
+    device.release()->deleteLater();
 }

@@ -1,6 +1,6 @@
 // Where the media player differs by system: how a file is handed to Qt's player and what the
-// player then keeps of it. One file for each system, beside its twin: MPlayer_posix.cpp (Linux)
-// and MPlayer_win.cpp (Windows), both on Qt's FFmpeg backend wherever Qt has it.
+// player then keeps of it. One file for each system, beside its twin: MediaSource_posix.cpp
+// (Linux) and MediaSource_win.cpp (Windows), both on Qt's FFmpeg backend wherever Qt has it.
 #pragma once
 
 #include <functional>
@@ -34,10 +34,6 @@ public:
     bool StopAtBeginning(QMediaPlayer& player, int deadlineMs, const std::function<bool()>& failed);
     // Nothing the source says reaches the player any more.
     void Silence();
-    // Whether the source is stopped off the window's thread (StopAside) before the player is
-    // deleted.
-    bool StopsAside() const;
-    void StopAside();
 
 private:
     struct Held;

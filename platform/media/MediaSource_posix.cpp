@@ -193,7 +193,3 @@ bool MediaSource::StopAtBeginning(QMediaPlayer& player, int, const std::function
 }
 
 void MediaSource::Silence() {}
-
-bool MediaSource::StopsAside() const { return false; }
-
-void MediaSource::StopAside() {}

@@ -1,6 +1,6 @@
-// The video plays on by itself while the window's thread is busy (a long count, a handler that
+// The video plays on by itself while the GUI thread is busy (a long count, a handler that
 // blocks): the media layer keeps reading the file and decoding it, and its frames keep
-// arriving, to be shown once the window's thread is free again.
+// arriving, to be shown once the GUI thread is free again.
 #include <QElapsedTimer>
 #include <QThread>
 #include <QtTest>
@@ -30,9 +30,10 @@ private slots:
         while (blocked.elapsed() < 1000 || (player->FramesArrived() - before < kFrames && blocked.elapsed() < 10000))
             QThread::msleep(10);
         const quint64 arrived = player->FramesArrived() - before;
-        QVERIFY2(arrived >= kFrames, qPrintable(QString("%1 frames arrived in %2 ms with the window's thread blocked")
-                                                    .arg(arrived)
-                                                    .arg(blocked.elapsed())));
+        QVERIFY2(
+            arrived >= kFrames,
+            qPrintable(
+                QString("%1 frames arrived in %2 ms with the GUI thread blocked").arg(arrived).arg(blocked.elapsed())));
 
         // Free again, the window shows the video as before.
         const QImage shown = Form1->Panel1->VideoFrame();
