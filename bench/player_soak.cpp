@@ -9,8 +9,10 @@
 // same: the coin video again and again (the restart of an unchanged file); turns: the coin
 // and the die in turn (a fresh open every run); broken: a copy of the coin with a broken
 // header, which every run must refuse with the box for it. Every 250th run is watched to its
-// end: it must play the whole video. It runs on the offscreen platform, no X server needed
-// (bash bench/busy.sh build/bench/player_soak ... for a loaded machine).
+// end: it must play the whole video. The process's resident memory is told after 50 runs and
+// after the last (under Wine, Windows' figure is the Wine process's own). It runs on the
+// offscreen platform, no X server needed (bash bench/busy.sh build/bench/player_soak ... for a
+// loaded machine).
 #include <QtTest>
 #include <cstdio>
 #include <cstring>
@@ -19,7 +21,29 @@
 
 #include "PlayerRuns.h"
 
+#ifdef _WIN32
+#include <windows.h>
+// psapi.h needs windows.h before it.
+#include <psapi.h>
+#else
+#include <fstream>
+#endif
+
 namespace {
+
+// The process's resident memory in MB (its working set on Windows); -1 if unknown.
+double ResidentMb() {
+#ifdef _WIN32
+    PROCESS_MEMORY_COUNTERS counters;
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return -1;
+    return counters.WorkingSetSize / (1024.0 * 1024.0);
+#else
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10) / 1024.0;
+    return -1;
+#endif
+}
 
 struct Options {
     int runs = 1000;
@@ -67,9 +91,11 @@ int main(int argc, char** argv) {
     std::uniform_int_distribution<int> gaps(0, options.gapMax);
     std::vector<double> ms;
     int wrongBoxes = 0, stoppedEarly = 0, slow = 0, wrongVideos = 0, cutShort = 0, watched = 0;
+    double mbAfter50 = -1;
     QElapsedTimer session;
     session.start();
     for (int i = 0; i < options.runs; ++i) {
+        if (i == 50) mbAfter50 = ResidentMb();
         const bool die = turns && i % 2 == 1;
         Form1->MediaPlayer1->SetFileName(Utf8(die ? "Куб.wmv" : "Руб.wmv"));
         const int gap = gaps(random);
@@ -126,6 +152,10 @@ int main(int argc, char** argv) {
         std::printf("  videos watched to their end: %d, of them cut short: %d\n", watched, cutShort);
     }
     std::printf("  clicks over 1 s: %d\n", slow);
+    const double mbAtEnd = ResidentMb();
+    if (mbAfter50 >= 0)
+        std::printf("  resident memory: %.1f MB after 50 runs, %.1f MB after %d (%+.1f MB)\n", mbAfter50, mbAtEnd,
+                    options.runs, mbAtEnd - mbAfter50);
     std::printf("  click to %s: median %.1f ms, 99th percentile %.1f ms, longest %.1f ms\n", broken ? "box" : "results",
                 Median(ms), sorted[sorted.size() * 99 / 100], sorted.back());
     return wrongBoxes + stoppedEarly + slow + wrongVideos + cutShort == 0 ? 0 : 1;

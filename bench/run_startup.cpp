@@ -1,12 +1,16 @@
-// How long the real program takes to start beside a bare Qt window (bench/hello.cpp): starts
+// How long the real program takes to start beside a bare Qt window (bench/one_label.cpp): starts
 // each in turn in the X server it is given (DISPLAY), from exec to its window painted, the
 // program's working directory holding the two videos. Painted means the window shows more than
-// eight colours, as the e2e tests take a window to have painted itself. Prints the median,
-// lowest and highest of each, their ratio, and the program's resident memory once painted.
+// one colour: Qt flushes a window's first paint whole, and under Wine the label's text is drawn
+// without antialiasing, two colours in all. The first start of each is not counted, so the
+// starts are warm (files cached, under Wine its server running). Prints the median, lowest and
+// highest of each, their ratio, and the program's resident memory once painted.
 //
-//   run_startup HELLO PROBLAB VIDEO_DIR [ROUNDS]     (through bench/run_startup.sh)
-#include <set>
-
+//   run_startup ONE_LABEL PROBLAB VIDEO_DIR [ROUNDS]     (through bench/run_startup.sh, or
+//                                                       bench/wine.sh startup for Windows)
+//
+// ONE_LABEL and PROBLAB may be scripts that exec the program (wine.sh's start it under Wine):
+// the window is known by its process, which exec keeps, and by its title.
 #include "XProgram.h"
 
 namespace {
@@ -22,11 +26,12 @@ bool Painted(Display* dpy, Window w) {
     if (!XGetWindowAttributes(dpy, w, &a)) return false;
     XImage* image = XGetImage(dpy, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
     if (image == nullptr) return false;
-    std::set<unsigned long> colours;
-    for (int y = 0; y < a.height && colours.size() <= 8; ++y)
-        for (int x = 0; x < a.width && colours.size() <= 8; ++x) colours.insert(XGetPixel(image, x, y) & 0xFFFFFF);
+    const unsigned long first = XGetPixel(image, 0, 0) & 0xFFFFFF;
+    bool more = false;
+    for (int y = 0; y < a.height && !more; ++y)
+        for (int x = 0; x < a.width && !more; ++x) more = (XGetPixel(image, x, y) & 0xFFFFFF) != first;
     XDestroyImage(image);
-    return colours.size() > 8;
+    return more;
 }
 
 struct Start {
@@ -65,10 +70,10 @@ Start StartOnce(Display* dpy, const fs::path& binary, const fs::path& dir, const
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s HELLO PROBLAB VIDEO_DIR [ROUNDS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s ONE_LABEL PROBLAB VIDEO_DIR [ROUNDS]\n", argv[0]);
         return 2;
     }
-    const fs::path hello = fs::absolute(argv[1]), problab = fs::absolute(argv[2]), videos = fs::absolute(argv[3]);
+    const fs::path label = fs::absolute(argv[1]), problab = fs::absolute(argv[2]), videos = fs::absolute(argv[3]);
     const int rounds = argc > 4 ? std::atoi(argv[4]) : 20;
     Display* dpy = XOpenDisplay(nullptr);
     if (dpy == nullptr) Die("no X display (run it through bench/run_startup.sh)");
@@ -81,24 +86,24 @@ int main(int argc, char** argv) {
         fs::copy_file(videos / name, dir / name, fs::copy_options::overwrite_existing);
 
     // One start of each first, unmeasured: the libraries come into the page cache.
-    StartOnce(dpy, hello, dir, "hello");
+    StartOnce(dpy, label, dir, "one_label");
     StartOnce(dpy, problab, dir, kTitle);
-    std::vector<double> helloMs, problabMs, rss;
+    std::vector<double> labelMs, problabMs, rss;
     for (int i = 0; i < rounds; ++i) {
-        helloMs.push_back(StartOnce(dpy, hello, dir, "hello").ms);
+        labelMs.push_back(StartOnce(dpy, label, dir, "one_label").ms);
         const Start s = StartOnce(dpy, problab, dir, kTitle);
         problabMs.push_back(s.ms);
         rss.push_back(s.rssKb / 1024.0);
     }
     fs::remove_all(dir);
     const auto print = [](const char* name, const std::vector<double>& v) {
-        std::printf("%-8s median %6.1f ms (%.1f-%.1f)\n", name, Median(v), *std::min_element(v.begin(), v.end()),
+        std::printf("%-9s median %6.1f ms (%.1f-%.1f)\n", name, Median(v), *std::min_element(v.begin(), v.end()),
                     *std::max_element(v.begin(), v.end()));
     };
     std::printf("%d interleaved starts each, exec to the window painted\n", rounds);
-    print("hello", helloMs);
+    print("one_label", labelMs);
     print("problab", problabMs);
-    std::printf("problab / hello: %.2f\n", Median(problabMs) / Median(helloMs));
+    std::printf("problab / one_label: %.2f\n", Median(problabMs) / Median(labelMs));
     std::printf("problab's resident memory once painted: median %.1f MB\n", Median(rss));
     XCloseDisplay(dpy);
     return 0;

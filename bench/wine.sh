@@ -2,19 +2,22 @@
 # The Windows build's benchmarks under Wine, in Debian 13 with its Wine 10 as scripts/windows.sh
 # tests it (in its root when this machine is another Debian), on the packages' folder as the
 # zip unpacks and the tests' Wine prefix:
-#   startup START_PAINT [RUNS]         warm start-up, from the exec of problab.exe to its main
+#   startup RUN_STARTUP [ROUNDS]       warm start-up, from the exec of problab.exe to its main
 #                                      window painted, beside a one-QLabel Qt program
 #                                      (bench/one_label.cpp) built with the same Windows Qt
 #   soak RUN_SOAK [RUNS] [GAP_MS]      many runs of problab.exe (bench/run_soak.cpp)
-# START_PAINT and RUN_SOAK are the Linux build's (cmake --build build --target start_paint
-# run_soak), run inside the root too.
+#   latency RUN_LATENCY [SAMPLES [long]]
+#                                      a run as the user waits for it (bench/run_latency.cpp)
+# RUN_STARTUP, RUN_SOAK and RUN_LATENCY are the Linux build's (cmake --build build --target
+# run_startup run_soak run_latency), run inside the root too.
 #
 #   bash scripts/windows.sh            first, for build-windows/ and its Wine prefix
-#   bash bench/wine.sh startup build/bench/start_paint
+#   bash bench/wine.sh startup build/bench/run_startup
 #   bash bench/wine.sh soak build/bench/run_soak 2000 50
+#   bash bench/wine.sh latency build/bench/run_latency 10 long
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-[ $# -ge 2 ] || { echo "usage: $0 startup START_PAINT [RUNS] | soak RUN_SOAK [RUNS] [GAP_MS]" >&2; exit 2; }
+[ $# -ge 2 ] || { echo "usage: $0 startup RUN_STARTUP [ROUNDS] | soak RUN_SOAK [RUNS] [GAP_MS] | latency RUN_LATENCY [SAMPLES [long]]" >&2; exit 2; }
 job=$1
 tool=$(realpath "$2")
 shift 2
@@ -48,13 +51,9 @@ case $job in
             -I"$qt_prefix/include" -I"$qt_prefix/include/QtCore" -I"$qt_prefix/include/QtGui" \
             -I"$qt_prefix/include/QtWidgets" -L"$qt_prefix/lib" -lQt6Widgets -lQt6Gui -lQt6Core
         x86_64-w64-mingw32-strip "$work/folder/one_label.exe"
-        problab=$(starter problab)
-        label=$(starter one_label)
-        # From the folder, where the videos lie.
-        cd "$work/folder"
-        bash "$root/bench/in_xvfb.sh" bash -c '"$1" "$2" "$3" && "$1" "$2" "$4"' -- "$tool" "${1:-20}" "$problab" "$label"
+        bash "$root/bench/in_xvfb.sh" "$tool" "$(starter one_label)" "$(starter problab)" "$work/folder" "${1:-20}"
         ;;
-    soak)
+    soak | latency)
         bash "$root/bench/in_xvfb.sh" "$tool" "$(starter problab)" "$work/folder" "$@"
         ;;
     *) echo "wine.sh: no job $job" >&2; exit 2 ;;

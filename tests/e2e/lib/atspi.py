@@ -29,14 +29,18 @@ def frames():
     sys.exit("problab's windows are not on the accessibility bus")
 
 
-def main_window():
+def window(title):
     deadline = time.time() + 30
     while time.time() < deadline:
         for frame in frames():
-            if frame.name == TITLE:
+            if frame.name == title:
                 return frame
         time.sleep(0.2)
-    sys.exit("problab's main window is not on the accessibility bus")
+    sys.exit(f"no window of problab's called {title!r} on the accessibility bus")
+
+
+def main_window():
+    return window(TITLE)
 
 
 def showing(node):

@@ -6,21 +6,10 @@ appears within 30 s. The Linux twin of box_text.cpp: a message box's text read b
 dialog_text.py TITLE
 """
 import sys
-import time
 
 import pyatspi
 
-from atspi import frames, showing
-
-
-def window(title):
-    deadline = time.time() + 30
-    while time.time() < deadline:
-        for frame in frames():
-            if frame.name == title:
-                return frame
-        time.sleep(0.2)
-    sys.exit(f"no window of problab's called {title!r} on the accessibility bus")
+from atspi import showing, window
 
 
 def main():
