@@ -14,193 +14,17 @@
 #include <cstdlib>
 
 #include "Count.h"
-
-#if defined(__x86_64__)
-#include <cpuid.h>
-#define PROBLAB_X86 1
-#endif
+#include "Cpu.h"
+#include "KernelCore.h"
 
 namespace engine {
 namespace {
 
-constexpr std::uint32_t kBias = 0x80000000u;
-
-// The lanes hold z = (seed - low) ^ 2^31 instead of the seed: z is itself advanced by an affine
-// map, and seed - low < width (unsigned) becomes z < width ^ 2^31 (signed), which is one
-// instruction where vector units have no unsigned compare.
-struct Biased {
-    std::uint32_t shift;  // z = seed - shift, mod 2^32
-    std::uint32_t a, c;   // z' = a*z + c
-    std::int32_t limit;   // a hit is z < limit
-};
-Biased Bias(std::uint32_t low, std::uint32_t width, Affine jump) {
-    const std::uint32_t shift = low + kBias;
-    // z' = a*(z + shift) + c - shift
-    return {shift, jump.a, jump.a * shift + jump.c - shift, static_cast<std::int32_t>(width ^ kBias)};
-}
-
-static_assert(((Jump(kColumns).a - 1) & 0x1FFFFu) == 0 && (Jump(kColumns).c & (kColumns - 1)) == 0,
-              "a column of the table must be an arithmetic progression");
-
-// Compiler vectors of 4, 8 and 16 lanes (a vector size that depends on a template argument is
-// not kept by the compiler).
-template <int kLanes>
-struct VectorOf;
-template <>
-struct VectorOf<4> {
-    typedef std::uint32_t Lanes __attribute__((vector_size(16)));
-    typedef std::int32_t Signed __attribute__((vector_size(16)));
-};
-template <>
-struct VectorOf<8> {
-    typedef std::uint32_t Lanes __attribute__((vector_size(32)));
-    typedef std::int32_t Signed __attribute__((vector_size(32)));
-};
-template <>
-struct VectorOf<16> {
-    typedef std::uint32_t Lanes __attribute__((vector_size(64)));
-    typedef std::int32_t Signed __attribute__((vector_size(64)));
-};
-
-// Adds each lane's hit to `hits` as -1: the compare's true. AVX-512 compares into a mask, and
-// a masked add takes the place of turning the mask into a vector and adding that.
-template <int kLanes>
-[[gnu::always_inline]] inline void AddHits(typename VectorOf<kLanes>::Signed& hits, typename VectorOf<kLanes>::Lanes z,
-                                           std::int32_t limit) {
-    using Signed = typename VectorOf<kLanes>::Signed;
-    if constexpr (kLanes == 16)
-        hits = reinterpret_cast<Signed>(z) < limit ? hits - 1 : hits;
-    else
-        hits += reinterpret_cast<Signed>(z) < limit;
-}
-
-template <int kLanes>
-std::uint64_t Negated(typename VectorOf<kLanes>::Signed a, typename VectorOf<kLanes>::Signed b) {
-    std::int64_t total = 0;
-    for (int l = 0; l < kLanes; ++l) total -= std::int64_t(a[l]) + b[l];
-    return static_cast<std::uint64_t>(total);
-}
-
-// Counts `blocks` blocks of kLanes * kChains consecutive draws with compiler vectors; `lanes`
-// holds the next block's seeds in draw order and is left holding those of the block after.
-// Instantiated into each kernel so that it compiles for that kernel's instruction set. Two
-// accumulators are enough to keep up with the chains and leave registers for them; a lane of
-// one gains at most kChains / 2 a block, far from overflowing over 2^31 draws.
-template <int kLanes, int kChains>
-[[gnu::always_inline]] inline std::uint64_t VectorBlocks(std::uint32_t* lanes, std::uint64_t blocks, Biased b) {
-    using Lanes = typename VectorOf<kLanes>::Lanes;
-    using Signed = typename VectorOf<kLanes>::Signed;
-    Lanes z[kChains];
-    Signed hits[2] = {};
-#pragma GCC unroll 16
-    for (int v = 0; v < kChains; ++v) {
-        __builtin_memcpy(&z[v], lanes + v * kLanes, sizeof(Lanes));
-        z[v] -= b.shift;
-    }
-    for (std::uint64_t i = 0; i < blocks; ++i) {
-#pragma GCC unroll 16
-        for (int v = 0; v < kChains; ++v) {
-            AddHits<kLanes>(hits[v & 1], z[v], b.limit);
-            z[v] = z[v] * b.a + b.c;
-        }
-    }
-#pragma GCC unroll 16
-    for (int v = 0; v < kChains; ++v) {
-        z[v] += b.shift;
-        __builtin_memcpy(lanes + v * kLanes, &z[v], sizeof(Lanes));
-    }
-    return Negated<kLanes>(hits[0], hits[1]);
-}
-
-// Counts a block of the table, `columns` wide (a multiple of kLanes * kVectors) and `rows`
-// high, whose first draw comes after `seed`: kVectors vectors of neighbouring columns at a
-// time go down all the rows, each lane adding its column's step. The hits go into one
-// accumulator a vector (kVectors is 4), which measured 10-15% faster than two on the Zen 5
-// below, for every kernel; a lane of one gains at most one hit a row in each group of columns,
-// which stays far below 2^31 for any block of the table.
-template <int kLanes, int kVectors>
-[[gnu::always_inline]] inline std::uint64_t ColumnBlocks(std::uint32_t seed, std::uint32_t columns, std::uint64_t rows,
-                                                         std::uint32_t low, std::uint32_t width) {
-    using Lanes = typename VectorOf<kLanes>::Lanes;
-    using Signed = typename VectorOf<kLanes>::Signed;
-    constexpr int kGroup = kLanes * kVectors;
-    static_assert(kColumnAlign % kGroup == 0 && kVectors == 4);
-    const Biased down = Bias(low, width, Jump(kColumns));
-    const Biased right = Bias(low, width, Jump(kGroup));
-    Lanes top[kVectors];  // the first row of the current group of columns
-    {
-        std::uint32_t first[kGroup];
-        std::uint32_t x = seed;
-        for (auto& lane : first) lane = (x = Step(x)) - down.shift;
-        __builtin_memcpy(top, first, sizeof top);
-    }
-    Signed hits[kVectors] = {};
-    for (std::uint32_t group = 0; group < columns / kGroup; ++group) {
-        Lanes z[kVectors], step[kVectors];
-#pragma GCC unroll 16
-        for (int v = 0; v < kVectors; ++v) {
-            z[v] = top[v];
-            step[v] = top[v] * (down.a - 1) + down.c;
-            top[v] = top[v] * right.a + right.c;
-        }
-        for (std::uint64_t row = 0; row < rows; ++row) {
-#pragma GCC unroll 16
-            for (int v = 0; v < kVectors; ++v) {
-                AddHits<kLanes>(hits[v], z[v], down.limit);
-                z[v] += step[v];
-            }
-        }
-    }
-    return Negated<kLanes>(hits[0] + hits[2], hits[1] + hits[3]);
-}
-
-// The whole count: the whole rows of the table by the column loop when there are at least
-// kMinRows of them (below that, working out each column's step costs more than the column loop
-// saves), then the draws left over: the first block's seeds, the blocks, and the last 1 to
-// kBlock draws straight from the lanes.
-template <int kBlock, std::uint64_t (*kBlocks)(std::uint32_t*, std::uint64_t, Biased),
-          std::uint64_t (*kColumnsFn)(std::uint32_t, std::uint32_t, std::uint64_t, std::uint32_t, std::uint32_t),
-          std::uint64_t kMinRows>
-Tally CountBy(std::uint32_t seed, std::uint64_t draws, std::uint32_t low, std::uint32_t width) {
-    Tally tally{0, seed};
-    if (const std::uint64_t rows = draws >> kColumnsLog; rows >= kMinRows) {
-        tally.hits = kColumnsFn(seed, kColumns, rows, low, width);
-        draws -= rows << kColumnsLog;
-        seed = Jump(rows << kColumnsLog).Apply(seed);
-        tally.seed = seed;
-    }
-    if (draws == 0) return tally;
-    std::uint32_t lanes[kBlock];
-    for (auto& lane : lanes) lane = seed = Step(seed);
-    const std::uint64_t blocks = (draws - 1) / kBlock;
-    if (blocks > 0) tally.hits += kBlocks(lanes, blocks, Bias(low, width, Jump(kBlock)));
-    const auto rest = static_cast<int>(draws - blocks * kBlock);
-    for (int i = 0; i < rest; ++i) tally.hits += static_cast<std::uint32_t>(lanes[i] - low) < width;
-    tally.seed = lanes[rest - 1];
-    return tally;
-}
-
 #ifdef PROBLAB_X86
-// Whether the system saves the registers of `state` (bits of XCR0) when it switches threads:
-// a processor can have AVX-512 under a system that keeps only the ymm registers.
-bool SystemSaves(std::uint32_t state) {
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0 || (ecx & bit_OSXSAVE) == 0) return false;
-    std::uint32_t low = 0, high = 0;
-    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
-    return (low & state) == state;
-}
-constexpr std::uint32_t kYmmState = 0x06;  // xmm, upper ymm
-constexpr std::uint32_t kZmmState = 0xE6;  // and the masks, upper zmm 0-15, zmm 16-31
-
 // Legacy SSE instructions run about four times slower on the Zen 5 below while the upper halves
 // of ymm0-15 hold something (2^31 draws by the generic kernel: 590 ms instead of 145), and the
 // count's threads may start that way: a new thread takes its creator's registers, and the
 // GUI thread runs library code that leaves them so. The SSE kernels clear them first.
-bool HasAvx() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") && SystemSaves(kYmmState);
-}
 const bool g_hasAvx = HasAvx();
 void ClearUpperHalves() {
     if (g_hasAvx) __asm__ volatile("vzeroupper");
@@ -229,19 +53,6 @@ std::uint64_t GenericColumns(std::uint32_t seed, std::uint32_t columns, std::uin
 }
 
 #ifdef PROBLAB_X86
-bool HasAvx512() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && SystemSaves(kZmmState);
-}
-bool HasAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && SystemSaves(kYmmState);
-}
-bool HasSse41() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("sse4.1");
-}
-
 // What bounds the loops. Per vector of the column loop: a compare, an add into the hits and the
 // column's step, each chain one add long; per vector of the consecutive lanes: a multiply, an
 // add, a compare and an add, the multiply's latency hidden by the chains (kChains).
