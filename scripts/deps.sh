@@ -68,3 +68,16 @@ problab_install_packages() {
 # The checks of scripts/check.sh: the C++ formatter and the shell scripts' linter.
 # shellcheck disable=SC2034 # for the scripts that source this file
 PROBLAB_CHECK_PACKAGES=(clang-format shellcheck)
+
+# How many compilers a build runs at once: one per core, but no more than one per 2.5 GB of
+# the machine's memory. A compiler of our Qt code takes up to 700 MB, and a newcomer's first
+# run or a lab's build machine may start three builds together: at one job a core, three
+# builds on 15 cores and 24 GB ran out of memory and the kernel killed compilers.
+problab_build_jobs() {
+    local cores memory_kb
+    cores=$(nproc)
+    memory_kb=$(awk '/^MemTotal:/ { print $2 }' /proc/meminfo)
+    local by_memory=$((memory_kb / (2500 * 1024)))
+    [ "$by_memory" -ge 1 ] || by_memory=1
+    echo $((cores < by_memory ? cores : by_memory))
+}

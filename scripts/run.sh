@@ -12,7 +12,7 @@ build=${PROBLAB_BUILD_DIR:-$root/build}
 options=()
 [ -f "$build/CMakeCache.txt" ] || options=(-DPROBLAB_BUILD_TESTS=OFF -DPROBLAB_BUILD_BENCH=OFF)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPROBLAB_BUILD_GUI=ON "${options[@]}"
-cmake --build "$build" -j "$(nproc)" --target problab
+cmake --build "$build" -j "$(problab_build_jobs)" --target problab
 
 # Without a display Qt would abort with advice to reinstall, which is no help here.
 have_display() {

@@ -39,7 +39,7 @@ build=${PROBLAB_BUILD_DIR:-$root/build}
 # options that decide what is tested are set here every time, not taken from the cache.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DPROBLAB_BUILD_GUI=ON -DPROBLAB_BUILD_TESTS=ON -DPROBLAB_BUILD_BENCH=ON
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$(problab_build_jobs)"
 cd "$build"
 # A run that found no test is a failure, never a green one.
 ctest --output-on-failure --no-tests=error -j "$(nproc)"
