@@ -122,7 +122,9 @@ maximise() {
     width=$(xwininfo -id "$W" | awk '/Width:/ {print $2}')
     top=$(xprop -id "$W" _NET_FRAME_EXTENTS | awk -F', *' '{print $3}')
     { [ -n "$top" ] && [ "$top" -gt 4 ]; } || fail "no title bar above the window: frame extents '$top'"
-    xdotool mousemove $((x + width / 2)) $((y - top / 2)) click --repeat 2 --delay 80 1
+    # A double click on the title bar, which openbox takes for maximise (or restore): two
+    # presses of the left button, sent one after the other.
+    xdotool mousemove $((x + width / 2)) $((y - top / 2)) click 1 click 1
     if [ "${1:-}" = toggle ]; then
         poll 20 restored || fail "a double click on the title bar of the maximised window did not restore it: $SEEN"
     else
