@@ -20,6 +20,9 @@
 declare -A debian_root_codename=([12]=bookworm [13]=trixie)
 debian_root_cache=${XDG_CACHE_HOME:-$HOME/.cache}/problab
 
+# shellcheck source=scripts/apt-sources.sh
+. "$(dirname "${BASH_SOURCE[0]}")/apt-sources.sh"
+
 debian_root_log() { echo "debian-root: $*" >&2; }
 
 # Runs a command as root: directly, or through sudo.
@@ -35,40 +38,15 @@ debian_root_as_root() {
 }
 
 # The machine's Debian archive and security archive, as "URI URI", from its apt sources: the
-# first URI whose suites are this machine's release, and the first whose suites are its
-# security suite. deb822 .sources stanzas and one-line lists alike.
+# first URI whose suite is this machine's release, and the first whose suite is its security
+# suite.
 debian_root_archives() {
-    local codename f
+    local codename
     codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-    {
-        for f in /etc/apt/sources.list.d/*.sources; do
-            [ -f "$f" ] || continue
-            awk -v codename="$codename" '
-                function flush(   i, n, m, j, uris, suites) {
-                    if (types ~ /(^| )deb( |$)/) {
-                        n = split(uri, uris, " "); m = split(suite, suites, " ")
-                        for (i = 1; i <= n; i++) for (j = 1; j <= m; j++) {
-                            if (suites[j] == codename) print "main " uris[i]
-                            if (suites[j] == codename "-security") print "security " uris[i]
-                        }
-                    }
-                    types = uri = suite = ""
-                }
-                /^[[:space:]]*$/ { flush(); next }
-                /^Types:/ { sub(/^Types:[[:space:]]*/, ""); types = $0 }
-                /^URIs:/ { sub(/^URIs:[[:space:]]*/, ""); uri = $0 }
-                /^Suites:/ { sub(/^Suites:[[:space:]]*/, ""); suite = $0 }
-                END { flush() }' "$f"
-        done
-        for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-            [ -f "$f" ] || continue
-            awk -v codename="$codename" '$1 == "deb" {
-                if ($2 ~ /^\[/) { uri = $3; suite = $4 } else { uri = $2; suite = $3 }
-                if (suite == codename) print "main " uri
-                if (suite == codename "-security") print "security " uri
-            }' "$f"
-        done
-    } | awk '!seen[$1]++ { a[$1] = $2 } END { if (a["main"] != "") print a["main"], a["security"] }'
+    apt_archive_entries | awk -v codename="$codename" '
+        $3 == codename && main == "" { main = $2 }
+        $3 == codename "-security" && security == "" { security = $2 }
+        END { if (main != "") print main, security }'
 }
 
 debian_root_dir() { echo "$debian_root_cache/debian-$1"; }

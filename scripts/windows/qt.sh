@@ -11,38 +11,9 @@ declare -A qt_source=([qtbase]=qt6-base [qtshadertools]=qt6-shadertools [qtmulti
 # The unpacked source of a module, once fetched.
 qt_source_dir() { find "$work" -maxdepth 1 -type d -name "${qt_source[$1]}-*" | head -n1; }
 
-# Source entries for the Debian archives that the machine installs its packages from: its
-# deb822 .sources stanzas and one-line lists whose suites are of this Debian release.
+# Source entries for the Debian archives that the machine installs its packages from.
 debian_source_entries() {
-    local codename f
-    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-    for f in /etc/apt/sources.list.d/*.sources; do
-        [ -f "$f" ] || continue
-        awk -v codename="$codename" '
-            function flush(   i, j, n, m, uris, suites) {
-                if (types ~ /(^| )deb( |$)/) {
-                    n = split(uri, uris, " "); m = split(suite, suites, " ")
-                    for (i = 1; i <= n; i++) for (j = 1; j <= m; j++)
-                        if (suites[j] ~ "^" codename "(-|$)")
-                            printf "deb-src%s %s %s %s\n", (key ? " [signed-by=" key "]" : ""), uris[i], suites[j], comps
-                }
-                types = uri = suite = comps = key = ""
-            }
-            /^[[:space:]]*$/ { flush(); next }
-            /^Types:/ { sub(/^Types:[[:space:]]*/, ""); types = $0 }
-            /^URIs:/ { sub(/^URIs:[[:space:]]*/, ""); uri = $0 }
-            /^Suites:/ { sub(/^Suites:[[:space:]]*/, ""); suite = $0 }
-            /^Components:/ { sub(/^Components:[[:space:]]*/, ""); comps = $0 }
-            /^Signed-By:/ { sub(/^Signed-By:[[:space:]]*/, ""); key = $0 }
-            END { flush() }' "$f"
-    done
-    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-        [ -f "$f" ] || continue
-        awk -v codename="$codename" '$1 == "deb" {
-            suite = ($2 ~ /^\[/) ? $4 : $3
-            if (suite ~ "^" codename "(-|$)") { $1 = "deb-src"; print }
-        }' "$f"
-    done
+    apt_archive_entries | awk '{ $1 = ($1 == "-") ? "deb-src" : "deb-src " $1; print }'
 }
 
 # Debian's source packages (PACKAGE=VERSION ...) into DIR, fetched through a sources list and
