@@ -87,7 +87,10 @@ void TMediaPlayer::Open() {
 }
 
 std::unique_ptr<TMediaPlayer::Device> TMediaPlayer::Load(const QFileInfo& file) {
-    MediaSource::RequireMediaLayer();
+    // A media layer that ends the program as it starts leaves only the start-up failure box.
+    MediaSource::RequireMediaLayer([](const Exception& e) {
+        if (Application != nullptr) Application->ShowStartupFailure(e);
+    });
     auto device = std::make_unique<Device>(file, this, ++serial_, frameContext_);
     Device* d = device.get();
     // The player's first connections, so they run before those of any wait: a wait that looks

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+class Exception;
 class QMediaPlayer;
 class QObject;
 class QString;
@@ -19,8 +20,9 @@ public:
     MediaSource& operator=(const MediaSource&) = delete;
 
     // Before the first player is made: makes sure the system's media layer can start, or throws
-    // EMCIDeviceError naming what is missing.
-    static void RequireMediaLayer();
+    // EMCIDeviceError naming what is missing. Where the media layer ends the program itself
+    // while it starts, `reportFatal` is given that error first, and the program exits with 1.
+    static void RequireMediaLayer(const std::function<void(const Exception&)>& reportFatal);
 
     // Hands the file at `path` to the player; `reader` is the object on whose thread the
     // source may be read and is destroyed. False when the file cannot be read.

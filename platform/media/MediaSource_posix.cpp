@@ -16,8 +16,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/Forms.h"
 #include "platform/media/MediaSource.h"
+#include "runtime/SysUtils.h"
 
 namespace {
 
@@ -79,6 +79,7 @@ EMCIDeviceError MediaLayerFailure(const QStringList& said) {
 // layer up, that end is turned into the program's start-up failure, with what Qt said before it.
 QtMessageHandler previousHandler = nullptr;
 QStringList* saidDuringStart = nullptr;
+const std::function<void(const Exception&)>* reportFatalDuringStart = nullptr;
 
 void WatchMediaLayerStart(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     // Only the GUI thread sets the media layer up; messages from other threads pass through.
@@ -91,7 +92,7 @@ void WatchMediaLayerStart(QtMsgType type, const QMessageLogContext& context, con
         previousHandler(type, context, text);
         return;
     }
-    if (Application != nullptr) Application->ShowStartupFailure(MediaLayerFailure(*saidDuringStart));
+    if (reportFatalDuringStart != nullptr) (*reportFatalDuringStart)(MediaLayerFailure(*saidDuringStart));
     // At once, as Qt would have ended it: an orderly exit from inside Qt's set-up waits for
     // locks that Qt still holds.
     std::_Exit(1);
@@ -117,7 +118,7 @@ MediaSource::~MediaSource() {
 // EMCIDeviceError naming what is missing and Debian's package that brings it; a failure
 // that ends the program inside Qt still shows the start-up failure box, with exit code 1.
 // Checks once.
-void MediaSource::RequireMediaLayer() {
+void MediaSource::RequireMediaLayer(const std::function<void(const Exception&)>& reportFatal) {
     static bool ready = false;
     if (ready) return;
     if (!HasMediaPlugin()) {
@@ -129,6 +130,7 @@ void MediaSource::RequireMediaLayer() {
     }
     QStringList said;
     saidDuringStart = &said;
+    reportFatalDuringStart = &reportFatal;
     previousHandler = qInstallMessageHandler(WatchMediaLayerStart);
     QString refused;
     {
@@ -139,6 +141,7 @@ void MediaSource::RequireMediaLayer() {
     }
     qInstallMessageHandler(previousHandler);
     saidDuringStart = nullptr;
+    reportFatalDuringStart = nullptr;
     if (!refused.isEmpty()) {
         if (!said.contains(refused)) said.append(refused);
         throw MediaLayerFailure(said);

@@ -44,7 +44,8 @@ QIODevice* SetSourceInMemory(QMediaPlayer& player, const QString& path, QObject*
 // Makes sure that Qt's media layer can play on this PC, before the first player is made: when
 // its FFmpeg backend does not load, Qt says so only on a console, which a window program has
 // not, and every player is dead. Throws EMCIDeviceError with what Qt said. Checks once.
-void MediaSource::RequireMediaLayer() {
+// Qt 6.8 ends no program while it starts its media layer: nothing is reported as fatal.
+void MediaSource::RequireMediaLayer(const std::function<void(const Exception&)>&) {
     static bool ready = false;
     if (ready) return;
     QStringList said;
