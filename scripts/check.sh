@@ -115,7 +115,7 @@ check_includes() {
 }
 
 check_build() {
-    cmake --preset werror >/dev/null || return 1
+    cmake --preset werror "${PROBLAB_BUILD_SLOT_ARGS[@]}" >/dev/null || return 1
     # The generators of the videos and icons are built only on request; they are checked too.
     cmake --build --preset werror -j "$(problab_build_jobs)" --target all problab_videogen problab_icongen
 }

@@ -81,3 +81,9 @@ problab_build_jobs() {
     [ "$by_memory" -ge 1 ] || by_memory=1
     echo $((cores < by_memory ? cores : by_memory))
 }
+
+# The CMake arguments that run every compiler of a build through scripts/build-slot.sh, so that
+# builds started together share the machine's memory as one build would.
+# shellcheck disable=SC2034 # for the scripts that source this file
+PROBLAB_BUILD_SLOT_ARGS=("-DCMAKE_C_COMPILER_LAUNCHER=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/build-slot.sh"
+    "-DCMAKE_CXX_COMPILER_LAUNCHER=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/build-slot.sh")

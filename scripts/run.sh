@@ -11,7 +11,8 @@ build=${PROBLAB_BUILD_DIR:-$root/build}
 # only the program here leaves its test build as it was.
 options=()
 [ -f "$build/CMakeCache.txt" ] || options=(-DPROBLAB_BUILD_TESTS=OFF -DPROBLAB_BUILD_BENCH=OFF)
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPROBLAB_BUILD_GUI=ON "${options[@]}"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPROBLAB_BUILD_GUI=ON \
+    "${PROBLAB_BUILD_SLOT_ARGS[@]}" "${options[@]}"
 cmake --build "$build" -j "$(problab_build_jobs)" --target problab
 
 # Without a display Qt would abort with advice to reinstall, which is no help here.

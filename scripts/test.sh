@@ -37,7 +37,7 @@ problab_install_packages "${PROBLAB_BUILD_PACKAGES[@]}" "${PROBLAB_TEST_PACKAGES
 build=${PROBLAB_BUILD_DIR:-$root/build}
 # The build folder is shared with run.sh and with whatever was configured by hand, so the
 # options that decide what is tested are set here every time, not taken from the cache.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${PROBLAB_BUILD_SLOT_ARGS[@]}" \
     -DPROBLAB_BUILD_GUI=ON -DPROBLAB_BUILD_TESTS=ON -DPROBLAB_BUILD_BENCH=ON
 cmake --build "$build" -j "$(problab_build_jobs)"
 cd "$build"

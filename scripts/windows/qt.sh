@@ -6,7 +6,8 @@
 
 # The modules, in the order they are built, and Debian's source package of each.
 qt_modules=(qtbase qtshadertools qtmultimedia)
-qt_jobs=${PROBLAB_QT_JOBS:-$(nproc)}
+# As many compilers as any build of ours runs (deps.sh): Qt's own take as much memory as ours.
+qt_jobs=${PROBLAB_QT_JOBS:-$(problab_build_jobs)}
 declare -A qt_source=([qtbase]=qt6-base [qtshadertools]=qt6-shadertools [qtmultimedia]=qt6-multimedia)
 # The unpacked source of a module, once fetched.
 qt_source_dir() { find "$work" -maxdepth 1 -type d -name "${qt_source[$1]}-*" | head -n1; }
