@@ -14,6 +14,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=scripts/deps.sh
 . "$root/scripts/deps.sh"
 # The parts, each named for shellcheck, which so reads the build as one script.
+# shellcheck source=scripts/debian-sources.sh
+. "$root/scripts/debian-sources.sh"
 # shellcheck source=scripts/windows/settings.sh
 . "$root/scripts/windows/settings.sh"
 # shellcheck source=scripts/windows/ffmpeg.sh
