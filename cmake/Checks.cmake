@@ -3,9 +3,13 @@
 #   -DPROBLAB_WERROR=ON                      a warning stops the build
 #   -DPROBLAB_SANITIZE=address,undefined     AddressSanitizer and UBSan (the dev preset)
 #   -DPROBLAB_SANITIZE=thread                ThreadSanitizer (the tsan preset)
+#   -DPROBLAB_TSAN_QT=<prefix>               with it, the tests run against that Qt, built
+#                                            with ThreadSanitizer (scripts/qt-tsan.sh)
 option(PROBLAB_WERROR "Treat compiler warnings as errors" OFF)
 set(PROBLAB_SANITIZE "" CACHE STRING
     "Sanitizers to build with, as -fsanitize= takes them: address,undefined or thread; empty for none")
+set(PROBLAB_TSAN_QT "" CACHE PATH
+    "Under ThreadSanitizer, the prefix of a Qt built with it that the tests run against; empty for the system's")
 
 if(PROBLAB_WERROR)
   add_compile_options(-Werror)
