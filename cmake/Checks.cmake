@@ -3,9 +3,13 @@
 #   -DPROBLAB_WERROR=ON                      a warning stops the build
 #   -DPROBLAB_SANITIZE=address,undefined     AddressSanitizer and UBSan (the dev preset)
 #   -DPROBLAB_SANITIZE=thread                ThreadSanitizer (the tsan preset)
+#   -DPROBLAB_TSAN_QT=<prefix>               with it, the tests run against that Qt, built
+#                                            with ThreadSanitizer (scripts/qt-tsan.sh)
 option(PROBLAB_WERROR "Treat compiler warnings as errors" OFF)
 set(PROBLAB_SANITIZE "" CACHE STRING
     "Sanitizers to build with, as -fsanitize= takes them: address,undefined or thread; empty for none")
+set(PROBLAB_TSAN_QT "" CACHE PATH
+    "Under ThreadSanitizer, the prefix of a Qt built with it that the tests run against; empty for the system's")
 
 if(PROBLAB_WERROR)
   add_compile_options(-Werror)
@@ -36,9 +40,15 @@ if(PROBLAB_SANITIZE)
   # reads: it must come before AddressSanitizer's runtime, whose own clock_gettime would
   # otherwise call it from the runtime rather than from the program, and it replaces nothing
   # that AddressSanitizer needs to see first (the allocator), so the order is not verified.
+  # ThreadSanitizer sees the plain reads and writes of the code built with it only, but the C
+  # library calls (memcpy, free) of any library; a library built without it (Qt Multimedia,
+  # its FFmpeg plugin, FFmpeg, GLib, PulseAudio) hands data between its threads under atomics
+  # it cannot see, so those calls alone would look like races. It is told to leave out the
+  # calls of libraries not built with it, as it leaves out their reads and writes; every access
+  # of the program's own code is still checked.
   set(PROBLAB_SANITIZER_ENV
     "ASAN_OPTIONS=halt_on_error=1:detect_stack_use_after_return=1:fast_unwind_on_malloc=0:verify_asan_link_order=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
-    "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
+    "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
 endif()

@@ -3,10 +3,29 @@
 #   bash scripts/test.sh              on this machine, building in build/
 #   bash scripts/test.sh --debian 13  the same inside a Debian 13 root (scripts/debian-root.sh),
 #                                     building in build-debian13/
+#   bash scripts/test.sh --preset dev under AddressSanitizer and UBSan: the dev preset's build in
+#                                     build-dev/ and every test
+#   bash scripts/test.sh --debian 13 --preset tsan
+#                                     under ThreadSanitizer: the engine's and the media player's
+#                                     tests, against a Qt built with it (scripts/qt-tsan.sh), which
+#                                     is built for Debian 13 only
+# With both --debian and --preset, the build folder is build-debian13-<preset>/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-if [ "${1:-}" = --debian ]; then
-    version=${2:?usage: bash scripts/test.sh --debian VERSION}
+usage="usage: bash scripts/test.sh [--debian VERSION] [--preset dev|tsan]"
+version="" preset=""
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --debian) version=${2:?$usage}; shift 2 ;;
+        --preset) preset=${2:?$usage}; shift 2 ;;
+        *) echo "$usage" >&2; exit 2 ;;
+    esac
+done
+case "$preset" in
+    "" | dev | tsan) ;;
+    *) echo "test.sh: the presets it runs are dev and tsan" >&2; exit 2 ;;
+esac
+if [ -n "$version" ]; then
     # shellcheck source=scripts/debian-root.sh
     . "$root/scripts/debian-root.sh"
     debian_root_ensure "$version"
@@ -26,14 +45,39 @@ if [ "${1:-}" = --debian ]; then
         echo "problab: no build of this machine's in $here_build (bash scripts/test.sh makes it): its package is not installed on Debian $version in this run"
     fi
     # The other release's build has a folder of its own: its CMake cache and objects are that
-    # release's, and this machine's build/ stays as it is.
-    PROBLAB_BUILD_DIR=$root/build-debian$version PROBLAB_OTHER_PACKAGE=$other \
-        debian_root_run "$version" bash scripts/test.sh
+    # release's, and this machine's build/ stays as it is. The root sees the cache, where the
+    # Qt built with ThreadSanitizer is kept, at its own path.
+    PROBLAB_ROOT_BINDS="${PROBLAB_ROOT_BINDS:+$PROBLAB_ROOT_BINDS }$debian_root_cache" \
+        PROBLAB_BUILD_DIR=$root/build-debian$version${preset:+-$preset} PROBLAB_OTHER_PACKAGE=$other \
+        debian_root_run "$version" env XDG_CACHE_HOME="$(dirname "$debian_root_cache")" \
+        bash scripts/test.sh ${preset:+--preset "$preset"}
     exit
 fi
 # shellcheck source=scripts/deps.sh
 . "$root/scripts/deps.sh"
 problab_install_packages "${PROBLAB_BUILD_PACKAGES[@]}" "${PROBLAB_TEST_PACKAGES[@]}"
+if [ -n "$preset" ]; then
+    build=${PROBLAB_BUILD_DIR:-$root/build-$preset}
+    configure=(--preset "$preset")
+    if [ "$preset" = tsan ]; then
+        if [ "$(. /etc/os-release && echo "${VERSION_ID:-}")" != 13 ]; then
+            echo "test.sh: the tsan preset's tests run against the Qt built with ThreadSanitizer, which is Debian 13's: bash scripts/test.sh --debian 13 --preset tsan" >&2
+            exit 2
+        fi
+        # shellcheck source=scripts/qt-tsan.sh
+        . "$root/scripts/qt-tsan.sh"
+        # shellcheck source=scripts/debian-sources.sh
+        . "$root/scripts/debian-sources.sh"
+        problab_install_packages "${PROBLAB_QT_TSAN_PACKAGES[@]}"
+        tsan_qt=$(build_qt_tsan)
+        configure+=(-DPROBLAB_TSAN_QT="$tsan_qt")
+    fi
+    cmake -S "$root" -B "$build" "${configure[@]}"
+    cmake --build "$build" -j "$(problab_build_jobs)"
+    # The preset's tests, in the build folder given, which may not be the preset's own.
+    ctest --preset "$preset" --test-dir "$build" -j "$(nproc)"
+    exit
+fi
 build=${PROBLAB_BUILD_DIR:-$root/build}
 # The build folder is shared with run.sh and with whatever was configured by hand, so the
 # options that decide what is tested are set here every time, not taken from the cache.

@@ -13,9 +13,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=scripts/deps.sh
 . "$root/scripts/deps.sh"
-# shellcheck source=scripts/apt-sources.sh
-. "$root/scripts/apt-sources.sh"
 # The parts, each named for shellcheck, which so reads the build as one script.
+# shellcheck source=scripts/debian-sources.sh
+. "$root/scripts/debian-sources.sh"
 # shellcheck source=scripts/windows/settings.sh
 . "$root/scripts/windows/settings.sh"
 # shellcheck source=scripts/windows/ffmpeg.sh

@@ -1,7 +1,8 @@
 # FFmpeg for Windows, which Qt's FFmpeg media backend decodes the videos with: Debian's source
 # of the version Debian ships, cross-built with MinGW-w64 as DLLs into the cache, with only what
-# the videos and the backend need, and only its LGPL parts. Sourced by windows.sh after qt.sh
-# (whose fetch_debian_sources it uses); build_windows_ffmpeg does it all and sets ffmpeg_prefix.
+# the videos and the backend need, and only its LGPL parts. Sourced by windows.sh after
+# scripts/debian-sources.sh, whose fetch_debian_sources it uses; build_windows_ffmpeg does it
+# all and sets ffmpeg_prefix.
 # shellcheck disable=SC2154 # reads the build's shared variables, which settings.sh's head lists
 
 # The videos are Windows Media Video 8 (WMV2) in ASF, with no sound. Qt's backend links all five

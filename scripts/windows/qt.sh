@@ -12,30 +12,6 @@ declare -A qt_source=([qtbase]=qt6-base [qtshadertools]=qt6-shadertools [qtmulti
 # The unpacked source of a module, once fetched.
 qt_source_dir() { find "$work" -maxdepth 1 -type d -name "${qt_source[$1]}-*" | head -n1; }
 
-# Source entries for the Debian archives that the machine installs its packages from.
-debian_source_entries() {
-    apt_archive_entries | awk '{ $1 = ($1 == "-") ? "deb-src" : "deb-src " $1; print }'
-}
-
-# Debian's source packages (PACKAGE=VERSION ...) into DIR, fetched through a sources list and
-# apt state of our own, so the machine's apt configuration and package lists stay as they are.
-fetch_debian_sources() {
-    local src=$1 apt=$1/apt
-    shift
-    mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial"
-    debian_source_entries >"$apt/sources.list"
-    if [ ! -s "$apt/sources.list" ]; then
-        echo "windows.sh: found no Debian archive in the machine's apt sources to fetch $* from" >&2
-        return 1
-    fi
-    local opts=(-q -o Dir::Etc::SourceList="$apt/sources.list" -o Dir::Etc::SourceParts=/dev/null
-        -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache"
-        -o Dir::State::Status="$apt/status" -o APT::Sandbox::User=root)
-    : >"$apt/status"
-    apt-get "${opts[@]}" update
-    (cd "$src" && apt-get "${opts[@]}" source "$@")
-}
-
 # Qt's modules of the host's version: the host's development package of each source names the
 # exact version to build.
 fetch_qt_sources() {

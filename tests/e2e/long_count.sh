@@ -97,5 +97,7 @@ poll 20 closed_while_counting ||
 shot "$W" close-held
 counting "$SHOTS/close-held.png" || fail "the count was over before the close request came"
 [ -s "$WORK/exit" ] && fail "the program ended during the count"
-code=$(wait_exit)
+# The program ends when the count is over, and a count of 2147483647 throws takes its time: under
+# AddressSanitizer, on 15 cores kept busy by a build, it went on for more than 20 s.
+code=$(wait_exit_within 180)
 [ "$code" = 0 ] || fail "exit code $code after the close during the count"

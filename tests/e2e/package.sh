@@ -22,6 +22,7 @@ if [ -z "${PROBLAB_PACKAGE_NAMESPACE:-}" ]; then
 fi
 # shellcheck source=tests/e2e/lib/lib.sh
 . "$(dirname "$0")/lib/lib.sh"
+TESTS=$(cd "$(dirname "$0")/.." && pwd)
 
 # install_copy DEB: apt-get installs DEB into an overlay of this system at $SYSTEM, as a lab PC's
 # administrator installs it, pulling in what it depends on. $SYSTEM shows /tmp, /dev and /sys:
@@ -41,8 +42,10 @@ install_copy() {
     mount -t proc proc "$SYSTEM/proc"
     local d
     # /tmp for the X server's socket, its cookie and this test's files; the build for the
-    # library the e2e tests preload into the program.
-    for d in /sys /dev /tmp "$BUILD"; do
+    # library the e2e tests preload into the program; the tests' folder for the sanitizers'
+    # suppressions, which a sanitizer's build reads at the program's end (where the clone is
+    # a mount of its own, as in a Debian root, the overlay of / does not show it).
+    for d in /sys /dev /tmp "$BUILD" "$TESTS"; do
         mkdir -p "$SYSTEM$d"
         if ! mount --rbind "$d" "$SYSTEM$d" || ! mount --make-rslave "$SYSTEM$d"; then
             fail "could not show $d in the copy"

@@ -157,11 +157,13 @@ wait_gone() {
 
 program_ended() { [ -s "$WORK/exit" ]; }
 
-# Returns once the program has ended and prints its exit code.
-wait_exit() {
-    poll 20 program_ended || fail "the program did not end within 20 s; visible: $(visible_titles)"
+# Returns once the program has ended and prints its exit code; wait_exit_within SECONDS gives
+# it that long rather than 20 s.
+wait_exit_within() {
+    poll "$1" program_ended || fail "the program did not end within $1 s; visible: $(visible_titles)"
     cat "$WORK/exit"
 }
+wait_exit() { wait_exit_within 20; }
 
 has_focus() { SEEN="focus on $(xdotool getwindowfocus 2>/dev/null)"; [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 
