@@ -19,7 +19,7 @@ fi
 dir=/tmp/problab-build-slots-$(id -u)
 # Made by this user and for this user only; where that cannot be had, the compiler runs as it
 # would without slots, as the build's own job count still holds.
-if ! { mkdir -p -m 700 "$dir" 2>/dev/null && [ -O "$dir" ] && [ ! -L "$dir" ]; }; then
+if ! { { mkdir -m 700 "$dir" 2>/dev/null || [ -d "$dir" ]; } && [ -O "$dir" ] && [ ! -L "$dir" ]; }; then
     exec "$@"
 fi
 
