@@ -191,5 +191,3 @@ bool MediaSource::StopAtBeginning(QMediaPlayer& player, int, const std::function
         player.setPosition(0);
     return true;
 }
-
-void MediaSource::Silence() {}

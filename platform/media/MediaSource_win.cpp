@@ -99,5 +99,3 @@ bool MediaSource::StopAtBeginning(QMediaPlayer& player, int, const std::function
     const auto status = player.mediaStatus();
     return status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::EndOfMedia;
 }
-
-void MediaSource::Silence() {}
