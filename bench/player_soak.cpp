@@ -12,7 +12,7 @@
 // end: it must play the whole video. The process's resident memory is told after 50 runs and
 // after the last (under Wine, Windows' figure is the Wine process's own). It runs on the
 // offscreen platform, no X server needed (bash bench/busy.sh build/bench/player_soak ... for a
-// loaded machine).
+// loaded machine). The Windows build's runs under Wine through bench/wine.sh player_soak.
 #include <QtTest>
 #include <cstdio>
 #include <cstring>
