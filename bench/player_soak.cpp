@@ -12,7 +12,7 @@
 // end: it must play the whole video. The process's resident memory is told after 50 runs and
 // after the last (under Wine, Windows' figure is the Wine process's own). It runs on the
 // offscreen platform, no X server needed (bash bench/busy.sh build/bench/player_soak ... for a
-// loaded machine).
+// loaded machine). The Windows build's runs under Wine through bench/wine.sh player_soak.
 #include <QtTest>
 #include <cstdio>
 #include <cstring>
@@ -20,30 +20,9 @@
 #include <string>
 
 #include "PlayerRuns.h"
-
-#ifdef _WIN32
-#include <windows.h>
-// psapi.h needs windows.h before it.
-#include <psapi.h>
-#else
-#include <fstream>
-#endif
+#include "ResidentMemory.h"
 
 namespace {
-
-// The process's resident memory in MB (its working set on Windows); -1 if unknown.
-double ResidentMb() {
-#ifdef _WIN32
-    PROCESS_MEMORY_COUNTERS counters;
-    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return -1;
-    return counters.WorkingSetSize / (1024.0 * 1024.0);
-#else
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10) / 1024.0;
-    return -1;
-#endif
-}
 
 struct Options {
     int runs = 1000;

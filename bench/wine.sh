@@ -8,6 +8,8 @@
 #   soak RUN_SOAK [RUNS] [GAP_MS]      many runs of problab.exe (bench/run_soak.cpp)
 #   latency RUN_LATENCY [SAMPLES [long]]
 #                                      a run as the user waits for it (bench/run_latency.cpp)
+#   player_soak PLAYER_SOAK [OPTIONS]  the Windows build's player_soak.exe (bench/player_soak.cpp,
+#                                      its options), in the packages' folder beside problab.exe
 # RUN_STARTUP, RUN_SOAK and RUN_LATENCY are the Linux build's (cmake --build build --target
 # run_startup run_soak run_latency), run inside the root too.
 #
@@ -15,9 +17,10 @@
 #   bash bench/wine.sh startup build/bench/run_startup
 #   bash bench/wine.sh soak build/bench/run_soak 2000 50
 #   bash bench/wine.sh latency build/bench/run_latency 10 long
+#   bash bench/wine.sh player_soak build-windows/player_soak.exe --runs 500 --videos turns
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-[ $# -ge 2 ] || { echo "usage: $0 startup RUN_STARTUP [ROUNDS] | soak RUN_SOAK [RUNS] [GAP_MS] | latency RUN_LATENCY [SAMPLES [long]]" >&2; exit 2; }
+[ $# -ge 2 ] || { echo "usage: $0 startup RUN_STARTUP [ROUNDS] | soak RUN_SOAK [RUNS] [GAP_MS] | latency RUN_LATENCY [SAMPLES [long]] | player_soak PLAYER_SOAK [OPTIONS]" >&2; exit 2; }
 job=$1
 tool=$(realpath "$2")
 shift 2
@@ -55,6 +58,16 @@ case $job in
         ;;
     soak | latency)
         bash "$root/bench/in_xvfb.sh" "$tool" "$(starter problab)" "$work/folder" "$@"
+        ;;
+    player_soak)
+        # With the program's DLLs and plugins, and what the program does not ship: Qt Test and
+        # the offscreen platform player_soak runs on.
+        cp "$tool" "$qt_prefix/bin/Qt6Test.dll" "$work/folder/"
+        cp "$qt_prefix/plugins/platforms/qoffscreen.dll" "$work/folder/platforms/"
+        # Wine passes QT_* on to Windows programs only as WINEQT_*; the offscreen platform
+        # takes its fonts from the prefix's Fonts folder.
+        (cd "$work/folder" && WINEQT_QPA_FONTDIR=C:/windows/Fonts bash "$root/tests/e2e/lib/xserver.sh" \
+            wine "$work/folder/$(basename "$tool")" "$@")
         ;;
     *) echo "wine.sh: no job $job" >&2; exit 2 ;;
 esac

@@ -95,7 +95,6 @@ void TMediaPlayer::TearDown(std::unique_ptr<Device> device) {
     }
     disconnect(device->player, nullptr, this, nullptr);
     device->notifyOnEnd = false;
-    device->source.Silence();
     // Only a playing device: a pause from stopped is a flushing seek, which deadlocks with a
     // pipeline still linking its decoder.
     if (device->player->playbackState() == QMediaPlayer::PlayingState) device->player->pause();

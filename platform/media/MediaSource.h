@@ -34,8 +34,6 @@ public:
     // Stops the player at the beginning, the end of the old stream said nowhere. False when the
     // stop was not seen through within `deadlineMs` or `failed` came true meanwhile.
     bool StopAtBeginning(QMediaPlayer& player, int deadlineMs, const std::function<bool()>& failed);
-    // Nothing the source says reaches the player any more.
-    void Silence();
 
 private:
     struct Held;

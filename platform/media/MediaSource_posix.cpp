@@ -1,8 +1,9 @@
 // The media player's Linux side: Qt's media backend, checked before the first player and
 // handed the video's bytes in memory.
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QUrl>
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 
@@ -44,10 +46,45 @@ struct FileStamp {
     }
 };
 
-// A read under way, and where its bytes go: only the GUI thread touches it.
+// A file's bytes in memory, in a file of their own (a memfd) that FFmpeg opens by a name of
+// ASCII only, /proc/self/fd/N, through its own file protocol, which it frees with the stream.
+// Handed a device instead (QMediaPlayer::setSourceDevice), Qt's FFmpeg backend (6.4 and 6.8)
+// keeps the I/O context and probe buffer it makes for it, some 35 KB at every open. Closed
+// with its last holder.
+class MemoryCopy {
+public:
+    // Null when the file cannot be read.
+    static std::shared_ptr<MemoryCopy> Of(const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return nullptr;
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) return nullptr;
+        auto copy = std::shared_ptr<MemoryCopy>(new MemoryCopy(memfd_create("problab-video", MFD_CLOEXEC)));
+        if (copy->fd_ < 0) return nullptr;
+        for (qsizetype done = 0; done < bytes.size();) {
+            const ssize_t n = write(copy->fd_, bytes.constData() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return nullptr;
+            done += n;
+        }
+        return copy;
+    }
+    ~MemoryCopy() {
+        if (fd_ >= 0) close(fd_);
+    }
+    MemoryCopy(const MemoryCopy&) = delete;
+    MemoryCopy& operator=(const MemoryCopy&) = delete;
+    QUrl Url() const { return QUrl::fromLocalFile(QStringLiteral("/proc/self/fd/%1").arg(fd_)); }
+
+private:
+    explicit MemoryCopy(int fd) : fd_(fd) {}
+    int fd_;
+};
+
+// A read under way, and where its copy goes: only the GUI thread touches it.
 struct PendingRead {
     QPointer<QMediaPlayer> player;
-    QBuffer** bytes = nullptr;  // null once the source is gone
+    std::shared_ptr<MemoryCopy>* copy = nullptr;  // null once the source is gone
 };
 
 QString Utf8(const char* text) { return QString::fromUtf8(text); }
@@ -102,15 +139,14 @@ void WatchMediaLayerStart(QtMsgType type, const QMessageLogContext& context, con
 
 struct MediaSource::Held {
     FileStamp stamp;
-    QBuffer* bytes = nullptr;  // what the player reads, once the file is read
+    std::shared_ptr<MemoryCopy> copy;  // what the player reads, once the file is read
     std::shared_ptr<PendingRead> pending;
 };
 
 MediaSource::MediaSource() : held_(std::make_unique<Held>()) {}
 
 MediaSource::~MediaSource() {
-    if (held_->pending != nullptr) held_->pending->bytes = nullptr;
-    delete held_->bytes;
+    if (held_->pending != nullptr) held_->pending->copy = nullptr;
 }
 
 // Makes sure that Qt's media layer can start, before the first player is made: without a
@@ -152,28 +188,18 @@ void MediaSource::RequireMediaLayer(const std::function<void(const Exception&)>&
 bool MediaSource::Attach(QMediaPlayer& player, const QString& path, QObject*) {
     held_->stamp = FileStamp::Of(path);
     // The file is read off the GUI thread, which a slow disk would stall, and off the frame
-    // thread, which shows the video; the player gets the bytes once they are in. Qt 6.4's
-    // FFmpeg backend opens what it is given on the caller's thread, and it takes a file's name
-    // percent-encoded, so that it finds no «Руб.wmv»: in memory, the name is only the stream's
-    // label.
-    auto pending = std::make_shared<PendingRead>(PendingRead{&player, &held_->bytes});
+    // thread, which shows the video; the player gets the copy once it is in. Qt 6.4's FFmpeg
+    // backend opens what it is given on the caller's thread (from memory, so no disk holds it
+    // up), and it takes a file's name percent-encoded, so that it finds no «Руб.wmv»: the
+    // copy's name is ASCII. The file itself may be replaced or rewritten while the copy plays.
+    auto pending = std::make_shared<PendingRead>(PendingRead{&player, &held_->copy});
     held_->pending = pending;
     QThreadPool::globalInstance()->start([pending, path] {
-        QFile file(path);
-        const bool read = file.open(QIODevice::ReadOnly);
-        QByteArray bytes = read ? file.readAll() : QByteArray();
-        QMetaObject::invokeMethod(qApp, [pending, path, read, bytes = std::move(bytes)] {
-            if (pending->bytes == nullptr || pending->player.isNull()) return;
-            QMediaPlayer* player = pending->player;
-            if (!read) {
-                // The player says why, as at any open that fails.
-                player->setSource(QUrl::fromLocalFile(path));
-                return;
-            }
-            auto* buffer = *pending->bytes = new QBuffer;
-            buffer->setData(bytes);
-            buffer->open(QIODevice::ReadOnly);
-            player->setSourceDevice(buffer, QUrl::fromLocalFile(path));
+        QMetaObject::invokeMethod(qApp, [pending, path, copy = MemoryCopy::Of(path)] {
+            if (pending->copy == nullptr || pending->player.isNull()) return;
+            *pending->copy = copy;
+            // A file that cannot be read: the player says why, as at any open that fails.
+            pending->player->setSource(copy != nullptr ? copy->Url() : QUrl::fromLocalFile(path));
         });
     });
     return true;
@@ -194,5 +220,3 @@ bool MediaSource::StopAtBeginning(QMediaPlayer& player, int, const std::function
         player.setPosition(0);
     return true;
 }
-
-void MediaSource::Silence() {}

@@ -27,7 +27,9 @@ void WatchMediaLayerStart(QtMsgType type, const QMessageLogContext& context, con
 QIODevice* SetSourceInMemory(QMediaPlayer& player, const QString& path, QObject* reader) {
     // FFmpeg would hold the file open while the player lives, and Windows removes or replaces
     // no file that is open: the stream is the file read into memory (the videos are small), so
-    // the file stays free for that while the program runs, as on Linux.
+    // the file stays free for that while the program runs, as on Linux. Qt 6.8.2 kept the I/O
+    // context it makes for such a device, some 35 KB an open: the Windows Qt is built with
+    // scripts/qt-patches/qtmultimedia-1-free-device-io.patch, which frees it.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return nullptr;
     auto* source = new QBuffer;
@@ -100,5 +102,3 @@ bool MediaSource::StopAtBeginning(QMediaPlayer& player, int, const std::function
     const auto status = player.mediaStatus();
     return status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::EndOfMedia;
 }
-
-void MediaSource::Silence() {}

@@ -7,6 +7,6 @@ cross_build() {
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_FIND_ROOT_PATH="$qt_prefix" -DCMAKE_PREFIX_PATH="$qt_prefix" \
         "${qt_host_args[@]}" -DCMAKE_CROSSCOMPILING_EMULATOR="$root/tests/windows/wine-run.sh" \
-        "${PROBLAB_BUILD_SLOT_ARGS[@]}" -DPROBLAB_BUILD_TESTS=ON -DPROBLAB_BUILD_BENCH=OFF
+        "${PROBLAB_BUILD_SLOT_ARGS[@]}" -DPROBLAB_BUILD_TESTS=ON -DPROBLAB_BUILD_BENCH=ON
     cmake --build "$build" -j "${PROBLAB_JOBS:-$(problab_build_jobs)}"
 }

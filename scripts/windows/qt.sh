@@ -23,8 +23,8 @@ fetch_qt_sources() {
     fetch_debian_sources "$1" "${wanted[@]}"
 }
 
-# Our fixes to a Qt module's source: scripts/qt-patches/<module>-*.patch.
-# None today: Qt 6.8.2 builds and plays as Debian ships its source.
+# Our fixes to a Qt module's source: scripts/qt-patches/<module>-*.patch, each headed by the
+# fault it mends, its test, and when it can go.
 qt_patches() {
     if [ -d "$root/scripts/qt-patches" ]; then find "$root/scripts/qt-patches" -name "$1-*.patch" | sort; fi
 }
@@ -157,6 +157,9 @@ build_windows_qt_here() {
     cp "$qtbase/LICENSES/LGPL-3.0-only.txt" "$qt_prefix/share/problab/"
     for module in "${qt_modules[@]}"; do
         echo "${qt_source[$module]} $(dpkg-query -W -f='${Version}' "${qt_source[$module]}-dev")"
+        for patch in $(qt_patches "$module"); do
+            echo "  with problab's scripts/qt-patches/$(basename "$patch")"
+        done
     done >"$qt_prefix/share/problab/debian-sources"
     local seconds
     seconds=$(cat "$qt_prefix"/problab-built-* | awk '/ s with / { s += $1 } END { print s }')
