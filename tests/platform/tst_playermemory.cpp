@@ -32,6 +32,11 @@ class TestPlayerMemory : public QObject {
     Q_OBJECT
 private slots:
     void freshOpensKeepNothing() {
+#if defined(__SANITIZE_ADDRESS__)
+        // AddressSanitizer keeps what is freed in quarantine, so the resident size grows by
+        // every stream; its LeakSanitizer reports at exit whatever of a stream nothing frees.
+        QSKIP("the resident size says nothing under AddressSanitizer, whose leak check runs at exit");
+#endif
         ProgramFixture program;
         program.Start();
         int turn = 0;
