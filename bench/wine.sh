@@ -28,8 +28,8 @@ shift 2
 if [ "$(. /etc/os-release && echo "${VERSION_ID:-}")" != "$windows_debian" ]; then
     . "$root/scripts/debian-root.sh"
     cd "$root"
-    PROBLAB_ROOT_BINDS="$cache $(dirname "$tool")" debian_root_run "$windows_debian" \
-        env XDG_CACHE_HOME="$(dirname "$cache")" bash "$root/bench/wine.sh" "$job" "$tool" "$@"
+    PROBLAB_ROOT_BINDS="$(dirname "$tool")" debian_root_run "$windows_debian" \
+        bash "$root/bench/wine.sh" "$job" "$tool" "$@"
     exit
 fi
 build=${PROBLAB_WINDOWS_BUILD_DIR:-$root/build-windows}

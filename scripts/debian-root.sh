@@ -12,7 +12,9 @@
 # reaches whatever mirror the machine is set up for. Builds started together wait for the one
 # that makes the root; a run inside the root holds it against being made anew under it.
 # Inside the root the current folder, /tmp (so X servers of the root and of the machine see each
-# other's display numbers), /dev, /proc and /sys are the machine's; PROBLAB_ROOT_BINDS names
+# other's display numbers), /dev, /proc, /sys and the project's cache (~/.cache/problab, with
+# XDG_CACHE_HOME set to find it there, so that what is built into it on either side is found on
+# the other) are the machine's; PROBLAB_ROOT_BINDS names
 # more folders to show there at their own paths, separated by spaces, and PROBLAB_ROOT_PASS
 # more names of variables to hand to the command inside. The mounts live in a
 # mount namespace of the run's own and go with it.
@@ -122,11 +124,13 @@ debian_root_enter() {
     # What the command inside sees of the caller's environment: only what a build and its tests
     # are told from outside, never the machine's paths.
     local pass=() name
-    for name in CI TERM PROBLAB_BUILD_DIR PROBLAB_OTHER_PACKAGE PROBLAB_QT_JOBS PROBLAB_SCREEN ${PROBLAB_ROOT_PASS:-}; do
+    for name in CI TERM PROBLAB_BUILD_DIR PROBLAB_OTHER_PACKAGE PROBLAB_QT_JOBS PROBLAB_JOBS PROBLAB_SCREEN \
+        PROBLAB_WINDOWS_BUILD_DIR ${PROBLAB_ROOT_PASS:-}; do
         [ -n "${!name:-}" ] && pass+=("$name=${!name}")
     done
+    pass+=("XDG_CACHE_HOME=$(dirname "$debian_root_cache")")
     debian_root_as_root unshare --mount --propagation private -- /bin/bash -c "$debian_root_inside" debian-root \
-        "$dir" "$here" "${PROBLAB_ROOT_BINDS:-}" "${#pass[@]}" "${pass[@]}" "$@"
+        "$dir" "$here" "${PROBLAB_ROOT_BINDS:+$PROBLAB_ROOT_BINDS }$debian_root_cache" "${#pass[@]}" "${pass[@]}" "$@"
 }
 
 # What runs in the run's own mount namespace: the mounts, then the command in the root.

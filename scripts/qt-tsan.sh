@@ -17,6 +17,9 @@ qt_tsan_prefix() { echo "$qt_tsan_cache/qt-$1-tsan"; }
 
 qt_tsan_log() { echo "qt-tsan.sh: $*" >&2; }
 
+# shellcheck source=scripts/debian-sources.sh
+. "$(dirname "${BASH_SOURCE[0]}")/debian-sources.sh"
+
 # What qtbase's build needs in Debian 13 besides the compiler, for the features that Debian's
 # own Qt Multimedia, Qt Quick and Qt's FFmpeg plugin link against (Vulkan, OpenGL, EGL, D-Bus,
 # ICU, SSL, the system's image, font, text and compression libraries).
@@ -112,14 +115,11 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
         . "$root/scripts/debian-root.sh"
         debian_root_ensure "$qt_tsan_debian"
         cd "$root"
-        PROBLAB_ROOT_BINDS="${PROBLAB_ROOT_BINDS:+$PROBLAB_ROOT_BINDS }$qt_tsan_cache" debian_root_run "$qt_tsan_debian" \
-            env XDG_CACHE_HOME="$(dirname "$qt_tsan_cache")" bash "$root/scripts/qt-tsan.sh"
+        debian_root_run "$qt_tsan_debian" bash "$root/scripts/qt-tsan.sh"
         exit
     fi
     # shellcheck source=scripts/deps.sh
     . "$root/scripts/deps.sh"
-    # shellcheck source=scripts/debian-sources.sh
-    . "$root/scripts/debian-sources.sh"
     problab_install_packages "${PROBLAB_QT_TSAN_PACKAGES[@]}"
     build_qt_tsan
 fi

@@ -45,12 +45,9 @@ if [ -n "$version" ]; then
         echo "problab: no build of this machine's in $here_build (bash scripts/test.sh makes it): its package is not installed on Debian $version in this run"
     fi
     # The other release's build has a folder of its own: its CMake cache and objects are that
-    # release's, and this machine's build/ stays as it is. The root sees the cache, where the
-    # Qt built with ThreadSanitizer is kept, at its own path.
-    PROBLAB_ROOT_BINDS="${PROBLAB_ROOT_BINDS:+$PROBLAB_ROOT_BINDS }$debian_root_cache" \
-        PROBLAB_BUILD_DIR=$root/build-debian$version${preset:+-$preset} PROBLAB_OTHER_PACKAGE=$other \
-        debian_root_run "$version" env XDG_CACHE_HOME="$(dirname "$debian_root_cache")" \
-        bash scripts/test.sh ${preset:+--preset "$preset"}
+    # release's, and this machine's build/ stays as it is.
+    PROBLAB_BUILD_DIR=$root/build-debian$version${preset:+-$preset} PROBLAB_OTHER_PACKAGE=$other \
+        debian_root_run "$version" bash scripts/test.sh ${preset:+--preset "$preset"}
     exit
 fi
 # shellcheck source=scripts/deps.sh
@@ -58,16 +55,14 @@ fi
 problab_install_packages "${PROBLAB_BUILD_PACKAGES[@]}" "${PROBLAB_TEST_PACKAGES[@]}"
 if [ -n "$preset" ]; then
     build=${PROBLAB_BUILD_DIR:-$root/build-$preset}
-    configure=(--preset "$preset")
+    configure=(--preset "$preset" "${PROBLAB_BUILD_SLOT_ARGS[@]}")
     if [ "$preset" = tsan ]; then
-        if [ "$(. /etc/os-release && echo "${VERSION_ID:-}")" != 13 ]; then
-            echo "test.sh: the tsan preset's tests run against the Qt built with ThreadSanitizer, which is Debian 13's: bash scripts/test.sh --debian 13 --preset tsan" >&2
-            exit 2
-        fi
         # shellcheck source=scripts/qt-tsan.sh
         . "$root/scripts/qt-tsan.sh"
-        # shellcheck source=scripts/debian-sources.sh
-        . "$root/scripts/debian-sources.sh"
+        if [ "$(. /etc/os-release && echo "${VERSION_ID:-}")" != "$qt_tsan_debian" ]; then
+            echo "test.sh: the tsan preset's tests run against the Qt built with ThreadSanitizer, which is Debian $qt_tsan_debian's: bash scripts/test.sh --debian $qt_tsan_debian --preset tsan" >&2
+            exit 2
+        fi
         problab_install_packages "${PROBLAB_QT_TSAN_PACKAGES[@]}"
         tsan_qt=$(build_qt_tsan)
         configure+=(-DPROBLAB_TSAN_QT="$tsan_qt")

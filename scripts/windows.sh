@@ -44,9 +44,7 @@ if [ "$(. /etc/os-release && echo "${VERSION_ID:-}")" != "$windows_debian" ]; th
     debian_root_ensure "$windows_debian"
     log "running in the Debian $windows_debian root"
     cd "$root"
-    PROBLAB_ROOT_BINDS="${PROBLAB_ROOT_BINDS:+$PROBLAB_ROOT_BINDS }$cache" debian_root_run "$windows_debian" \
-        env XDG_CACHE_HOME="$(dirname "$cache")" PROBLAB_OWN_MOUNTS=1 ${PROBLAB_WINDOWS_BUILD_DIR:+PROBLAB_WINDOWS_BUILD_DIR="$PROBLAB_WINDOWS_BUILD_DIR"} \
-        ${PROBLAB_JOBS:+PROBLAB_JOBS="$PROBLAB_JOBS"} bash "$root/scripts/windows.sh" "$@"
+    debian_root_run "$windows_debian" env PROBLAB_OWN_MOUNTS=1 bash "$root/scripts/windows.sh" "$@"
     exit
 fi
 # Mounts of its own, which go with it (as the root's run has): see hide_wine_bold_tahoma.
