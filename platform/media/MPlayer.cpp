@@ -95,8 +95,8 @@ std::unique_ptr<TMediaPlayer::Device> TMediaPlayer::Load(const QFileInfo& file) 
     Device* d = device.get();
     // The player's first connections, so they run before those of any wait: a wait that looks
     // at the answer finds it already noted.
-    // The first error is the one reported; Media Foundation says the media is invalid before it
-    // says why, GStreamer the other way round.
+    // The first error is the one reported: a backend may say that the media is invalid before
+    // it says why, or the other way round.
     connect(d->player, &QMediaPlayer::errorOccurred, this, [d](QMediaPlayer::Error error) {
         if (error == QMediaPlayer::NoError) return;
         if (d->error == QMediaPlayer::NoError) d->error = error;
