@@ -35,7 +35,7 @@ fi
 build=${PROBLAB_WINDOWS_BUILD_DIR:-$root/build-windows}
 stage=$(find "$build/stage" -mindepth 1 -maxdepth 1 -type d -name 'problab-*' | head -n1)
 [ -n "$stage" ] || { echo "wine.sh: no packages' folder in $build/stage: run scripts/windows.sh --build" >&2; exit 1; }
-export WINEPREFIX=$build/wine WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+wine_environment "$build/wine"
 [ -f "$WINEPREFIX/system.reg" ] || { echo "wine.sh: no Wine prefix in $WINEPREFIX: run scripts/windows.sh" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT

@@ -31,6 +31,13 @@
 
 log() { echo "windows.sh: $*"; }
 
+# The Wine that the tests and the benchmarks run in the prefix $1: 64-bit and quiet, with no
+# Mono or Gecko downloads, and no menu entries or file types on the host for what is installed
+# into it.
+wine_environment() {
+    export WINEPREFIX=$1 WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+}
+
 # The MinGW runtime DLLs that every program of this compiler needs beside it.
 mingw_runtime_dirs() {
     local dll

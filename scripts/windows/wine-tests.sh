@@ -7,9 +7,7 @@
 # Wine in a prefix of the build's own, made without questions: setup_wine [PREFIX [VERSION]]
 # (by default the build's prefix, as the Windows the program needs).
 setup_wine() {
-    # No Mono or Gecko downloads, and no menu entries or file types on the host for what the
-    # tests install into the prefix.
-    export WINEPREFIX=${1:-$build/wine} WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+    wine_environment "${1:-$build/wine}"
     local fonts=$WINEPREFIX/drive_c/windows/Fonts key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts'
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         log "creating the Wine prefix $WINEPREFIX"
