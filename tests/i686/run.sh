@@ -12,7 +12,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i686-l
     -DCMAKE_BUILD_TYPE=Release -DPROBLAB_BUILD_GUI=OFF -DPROBLAB_BUILD_BENCH=OFF -DPROBLAB_BUILD_TESTS=ON \
     -DPROBLAB_WERROR=ON
 cmake --build "$build" -j 4
-file "$build/tests/tst_count" | grep -q 'ELF 32-bit.*Intel 80386' || {
+file "$build/tests/tst_count" | grep -Eq 'ELF 32-bit .*Intel (80386|i386)' || {
     echo "i686: tst_count is not a 32-bit x86 program: $(file "$build/tests/tst_count")" >&2
     exit 1
 }
