@@ -59,8 +59,8 @@ const AddressWait& Address() {
 // Without WaitOnAddress: a table of condition variables, each with its lock, one picked by the
 // word's address. A waiter looks at the word holding the lock and sleeps releasing it, and a
 // wake takes the lock after the word has changed, so no wake falls between the look and the
-// sleep. The pool's wake words lie side by side, each in an entry of its own; words that share
-// an entry all wake, look and sleep again.
+// sleep. The pool's wake words lie side by side, the first 64 each in an entry of its own; words
+// that share an entry all wake, look and sleep again.
 struct alignas(64) Sleepers {
     SRWLOCK lock = SRWLOCK_INIT;
     CONDITION_VARIABLE changed = CONDITION_VARIABLE_INIT;
