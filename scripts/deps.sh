@@ -19,7 +19,8 @@ PROBLAB_TEST_PACKAGES=(libbenchmark-dev doctest-dev libxtst-dev libxdamage-dev f
   desktop-file-utils appstream dpkg-dev file lintian
   dbus-daemon at-spi2-core python3-pyatspi qt6-gtk-platformtheme
   orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng locales
-  g++-aarch64-linux-gnu qemu-user)  # the engine's tests built for arm64, run under qemu
+  g++-aarch64-linux-gnu qemu-user  # the engine's tests built for arm64, run under qemu
+  g++-i686-linux-gnu)  # and for 32-bit x86, run as they are (g++-multilib would remove the arm64 one)
 
 # The Windows build (scripts/windows.sh), in Debian 13 (the machine, or its Debian 13 root):
 # MinGW-w64, the host Qt whose moc, uic, rcc and qsb the Windows Qt is built with (and dpkg-dev,
