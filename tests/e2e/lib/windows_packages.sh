@@ -8,6 +8,13 @@ export WINEDEBUG=${WINEDEBUG:--all}
     WINDOW_DEADLINE=90
     PROGRAM_CLASS=problab.exe
 }
+# Wine's reg.exe in the prefix's own view of the registry. In a 64-bit prefix with 32-bit Wine
+# installed, "wine reg" starts the 32-bit reg.exe, which sees the 32-bit view (a 64-bit
+# program's keys are not in it); /reg:64 asks for the whole registry, WOW6432Node with it.
+wine_reg() {
+    if [ -d "$WINEPREFIX/drive_c/windows/syswow64" ]; then "$WINE" reg "$@" /reg:64; else "$WINE" reg "$@"; fi
+}
+
 # Where both packages put the program.
 folder="$WINEPREFIX/drive_c/Program Files/problab"
 
