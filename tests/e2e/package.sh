@@ -153,12 +153,7 @@ grep -q '^Categories=Education;Science;Math;$' "$desktop" || fail "categories"
 
 # Started where there is no graphical session at all (a text console, a remote shell): it says
 # so in both languages and ends with 1, as the manual page says, instead of Qt's abort.
-code=0
-env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/problab" >"$WORK/nodisplay.out" 2>"$WORK/nodisplay.err" || code=$?
-[ "$code" = 1 ] || fail "without a display the program ended with $code: $(cat "$WORK/nodisplay.err")"
-for text in "программе нужен графический сеанс" "the program needs a graphical session"; do
-    grep -qF "$text" "$WORK/nodisplay.err" || fail "without a display it did not say \"$text\": $(cat "$WORK/nodisplay.err")"
-done
+PROBLAB="$root/usr/bin/problab" without_display "the packaged program"
 
 # Installed as a lab PC's administrator installs it, then started as the menu would: the
 # entry's command, in the entry's folder.
