@@ -1,5 +1,6 @@
 # Installs the Debian packages that problab needs, as root or through sudo. Sourced by run.sh,
-# test.sh and windows.sh; it installs only what is missing and says what it installs.
+# test.sh and windows.sh; it installs only what is missing and says what it installs, and how
+# much, before it does.
 
 # Building the program and running it.
 # Qt Multimedia plays the videos through its FFmpeg backend, which libqt6multimedia6 brings
@@ -35,13 +36,37 @@ PROBLAB_WINDOWS_DEBIAN13_PACKAGES=(cmake ninja-build make dpkg-dev xz-utils patc
   wine wine64 nsis wixl msitools unzip doctest-dev
   xvfb xauth xdotool x11-utils xclip imagemagick openbox fonts-wine)
 
-problab_install_packages() {
-    local missing=() pkg
+# The packages of those named that are not installed, one a line.
+problab_missing_packages() {
+    local pkg
     for pkg in "$@"; do
-        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || echo "$pkg"
     done
+}
+
+# How much apt-get installs for the packages named, with all they depend on, as
+# "N new packages, X MB to download, Y MB on disk"; nothing where apt cannot tell.
+problab_install_size() {
+    LC_ALL=C apt-get install --print-uris -q "$@" 2>/dev/null | awk '
+        / newly installed/ { sub(/^.*upgraded, /, ""); sub(/ newly installed.*$/, ""); count = $0 }
+        /^Need to get / { sub(/^Need to get /, ""); sub(/\/.*$/, ""); sub(/ of archives\.$/, ""); download = $0 }
+        /^After this operation, .* will be used/ { sub(/^After this operation, /, ""); sub(/ of additional.*$/, ""); disk = $0 }
+        END {
+            if (count == "") exit
+            printf "%s new packages", count
+            if (download != "") printf ", %s to download", download
+            if (disk != "") printf ", %s on disk", disk
+            printf "\n"
+        }'
+}
+
+problab_install_packages() {
+    local missing
+    mapfile -t missing < <(problab_missing_packages "$@")
     [ ${#missing[@]} -eq 0 ] && return 0
-    echo "problab: installing Debian packages: ${missing[*]}"
+    local size
+    size=$(problab_install_size "${missing[@]}")
+    echo "problab: installing ${#missing[@]} Debian packages${size:+ (with what they depend on: $size)}: ${missing[*]}"
     local sudo=()
     if [ "$(id -u)" -ne 0 ]; then
         if command -v sudo >/dev/null 2>&1; then

@@ -10,6 +10,8 @@
 #                                     tests, against a Qt built with it (scripts/qt-tsan.sh), which
 #                                     is built for Debian 13 only
 # With both --debian and --preset, the build folder is build-debian13-<preset>/.
+# It installs the Debian packages that the build and the tests need (scripts/deps.sh), saying
+# what for and how much before it does.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 usage="usage: bash scripts/test.sh [--debian VERSION] [--preset dev|tsan]"
@@ -52,6 +54,12 @@ if [ -n "$version" ]; then
 fi
 # shellcheck source=scripts/deps.sh
 . "$root/scripts/deps.sh"
+if [ -n "$(problab_missing_packages "${PROBLAB_TEST_PACKAGES[@]}")" ]; then
+    echo "problab: the tests need, besides what the build needs: an X server, a window manager and the tools that" \
+        "click, type and take screenshots (Xvfb, openbox, xdotool, ImageMagick); the screen reader Orca with its" \
+        "speech; qemu and a cross-compiler for the engine's tests on arm64; lintian for the package's tests;" \
+        "doctest, Google Benchmark and ffmpeg"
+fi
 problab_install_packages "${PROBLAB_BUILD_PACKAGES[@]}" "${PROBLAB_TEST_PACKAGES[@]}"
 if [ -n "$preset" ]; then
     build=${PROBLAB_BUILD_DIR:-$root/build-$preset}
