@@ -1,6 +1,6 @@
 # Installs the Debian packages that problab needs, as root or through sudo. Sourced by run.sh,
-# test.sh and windows.sh; it installs only what is missing and says what it installs, and how
-# much, before it does.
+# test.sh, package.sh and windows.sh; it installs only what is missing and says what it
+# installs, and how much, before it does.
 
 # Building the program and running it.
 # Qt Multimedia plays the videos through its FFmpeg backend, which libqt6multimedia6 brings
@@ -9,15 +9,22 @@
 PROBLAB_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-multimedia-dev qt6-svg-dev libgl-dev qt6-qpa-plugins
   fonts-wine)
+# Making the Debian package besides: dpkg-shlibdeps (in dpkg-dev) names the libraries the
+# package depends on, from what its programs are linked with, and CPack finds the programs to
+# ask it about with file.
+# shellcheck disable=SC2034 # for the scripts that source this file
+PROBLAB_PACKAGE_PACKAGES=(dpkg-dev file)
 # Everything the tests and benchmarks use besides: doctest, for the tests without Qt;
 # libxtst-dev, for the run benchmark's clicks through XTest, and libxdamage-dev, for the soak's
-# watch of the window's repaints; lintian checks the package; the session bus, AT-SPI and its
-# Python binding read the windows as a screen reader does, and Orca reads them aloud in a
-# Russian session (the locale is made from the locales package) through speech-dispatcher and
-# espeak-ng; GTK's platform theme brings the dark desktop theme the windows must not follow.
+# watch of the window's repaints; lintian checks the package, and debootstrap makes the clean
+# root of this release that it is installed into (scripts/debian-root.sh); the session bus,
+# AT-SPI and its Python binding read the windows as a screen reader does, and Orca reads them
+# aloud in a Russian session (the locale is made from the locales package) through
+# speech-dispatcher and espeak-ng; GTK's platform theme brings the dark desktop theme the
+# windows must not follow.
 # shellcheck disable=SC2034 # for the scripts that source this file
 PROBLAB_TEST_PACKAGES=(libbenchmark-dev doctest-dev libxtst-dev libxdamage-dev ffmpeg xvfb xauth xdotool x11-utils imagemagick openbox
-  desktop-file-utils appstream dpkg-dev file lintian
+  desktop-file-utils appstream dpkg-dev file lintian debootstrap
   dbus-daemon at-spi2-core python3-pyatspi qt6-gtk-platformtheme
   orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng locales
   g++-aarch64-linux-gnu qemu-user)  # the engine's tests built for arm64, run under qemu
@@ -112,3 +119,14 @@ problab_build_jobs() {
 # shellcheck disable=SC2034 # for the scripts that source this file
 PROBLAB_BUILD_SLOT_ARGS=("-DCMAKE_C_COMPILER_LAUNCHER=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/build-slot.sh"
     "-DCMAKE_CXX_COMPILER_LAUNCHER=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/build-slot.sh")
+
+# Configures the build folder $1 for the program, as run.sh and package.sh build it. A first
+# configure leaves out the tests and benchmarks, whose packages only test.sh installs. An
+# existing build folder keeps its options: test.sh may have turned them on, and building only
+# the program or its package leaves its test build as it was.
+problab_configure_program() {
+    local build=$1 options=()
+    [ -f "$build/CMakeCache.txt" ] || options=(-DPROBLAB_BUILD_TESTS=OFF -DPROBLAB_BUILD_BENCH=OFF)
+    cmake -S "$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DPROBLAB_BUILD_GUI=ON "${PROBLAB_BUILD_SLOT_ARGS[@]}" "${options[@]}"
+}

@@ -11,7 +11,8 @@
 #                                     is built for Debian 13 only
 # With both --debian and --preset, the build folder is build-debian13-<preset>/.
 # It installs the Debian packages that the build and the tests need (scripts/deps.sh), saying
-# what for and how much before it does.
+# what for and how much before it does, and makes the clean root of this release that the
+# package's test installs the package into (scripts/debian-root.sh, once, some 350 MB).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 usage="usage: bash scripts/test.sh [--debian VERSION] [--preset dev|tsan]"
@@ -27,9 +28,9 @@ case "$preset" in
     "" | dev | tsan) ;;
     *) echo "test.sh: the presets it runs are dev and tsan" >&2; exit 2 ;;
 esac
+# shellcheck source=scripts/debian-root.sh
+. "$root/scripts/debian-root.sh"
 if [ -n "$version" ]; then
-    # shellcheck source=scripts/debian-root.sh
-    . "$root/scripts/debian-root.sh"
     debian_root_ensure "$version"
     cd "$root"
     # This machine's package, where its own test command has built the program, goes to the
@@ -37,7 +38,8 @@ if [ -n "$version" ]; then
     here_build=${PROBLAB_BUILD_DIR:-$root/build}
     other=
     if [ -f "$here_build/CPackConfig.cmake" ]; then
-        cmake --build "$here_build" --target package >"$here_build/package.log" 2>&1 || {
+        # As the README makes it.
+        PROBLAB_BUILD_DIR=$here_build bash "$root/scripts/package.sh" >"$here_build/package.log" 2>&1 || {
             cat "$here_build/package.log" >&2
             echo "problab: could not make this machine's package in $here_build" >&2
             exit 1
@@ -57,10 +59,12 @@ fi
 if [ -n "$(problab_missing_packages "${PROBLAB_TEST_PACKAGES[@]}")" ]; then
     echo "problab: the tests need, besides what the build needs: an X server, a window manager and the tools that" \
         "click, type and take screenshots (Xvfb, openbox, xdotool, ImageMagick); the screen reader Orca with its" \
-        "speech; qemu and a cross-compiler for the engine's tests on arm64; lintian for the package's tests;" \
-        "doctest, Google Benchmark and ffmpeg"
+        "speech; qemu and a cross-compiler for the engine's tests on arm64; lintian and debootstrap for the" \
+        "package's tests; doctest, Google Benchmark and ffmpeg"
 fi
 problab_install_packages "${PROBLAB_BUILD_PACKAGES[@]}" "${PROBLAB_TEST_PACKAGES[@]}"
+# The package's test installs the package into a clean root of this release.
+debian_clean_root "$(. /etc/os-release && echo "${VERSION_ID:-}")" >/dev/null
 if [ -n "$preset" ]; then
     build=${PROBLAB_BUILD_DIR:-$root/build-$preset}
     configure=(--preset "$preset" "${PROBLAB_BUILD_SLOT_ARGS[@]}")
