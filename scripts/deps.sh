@@ -60,7 +60,7 @@ problab_install_size() {
         /^After this operation, .* will be used/ { sub(/^After this operation, /, ""); sub(/ of additional.*$/, ""); disk = $0 }
         END {
             if (count == "") exit
-            printf "%s new packages", count
+            printf "%s new package%s", count, count == 1 ? "" : "s"
             if (download != "") printf ", %s to download", download
             if (disk != "") printf ", %s on disk", disk
             printf "\n"
@@ -73,7 +73,9 @@ problab_install_packages() {
     [ ${#missing[@]} -eq 0 ] && return 0
     local size
     size=$(problab_install_size "${missing[@]}")
-    echo "problab: installing ${#missing[@]} Debian packages${size:+ (with what they depend on: $size)}: ${missing[*]}"
+    local what="${#missing[@]} Debian packages"
+    [ ${#missing[@]} -eq 1 ] && what="1 Debian package"
+    echo "problab: installing $what${size:+ (with what they depend on: $size)}: ${missing[*]}"
     local sudo=()
     if [ "$(id -u)" -ne 0 ]; then
         if command -v sudo >/dev/null 2>&1; then
