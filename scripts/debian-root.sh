@@ -72,7 +72,7 @@ debian_clean_root() {
 }
 
 # debian_root_make VERSION FRESH SUFFIX: the build root (SUFFIX empty), or the clean root
-# (SUFFIX -clean), which has no deb-src, no project's settings and, once made, no change.
+# (SUFFIX -clean), which has no deb-src and, once made, is never changed.
 debian_root_make() {
     local version=$1 fresh=$2 suffix=$3
     local codename=${debian_root_codename[$version]:-}
