@@ -1,19 +1,19 @@
-# FFmpeg for Windows, which Qt's FFmpeg media backend decodes the videos with: Debian's source
-# of the version Debian ships, cross-built with MinGW-w64 as DLLs into the cache, with only what
-# the videos and the backend need, and only its LGPL parts. Sourced by windows.sh after
+# FFmpeg for Windows, which the program's video decoder (platform/media/FfmpegDecoder.cpp) links:
+# Debian's source of the version Debian ships, cross-built with MinGW-w64 as DLLs into the cache,
+# with only what the videos need, and only its LGPL parts. Sourced by windows.sh after
 # scripts/debian-sources.sh, whose fetch_debian_sources it uses; build_windows_ffmpeg does it
 # all and sets ffmpeg_prefix.
 # shellcheck disable=SC2154 # reads the build's shared variables, which settings.sh's head lists
 
-# The videos are Windows Media Video 8 (WMV2) in ASF, with no sound. Qt's backend links all five
-# libraries (avformat, avcodec, avutil, swresample, swscale) and reads a file through a stream
-# of its own or the file protocol. No hardware decoding: a 224x168 WMV2 is nothing for the CPU,
-# and no decoder of these videos has a hardware path. Nothing is found on the build machine
-# (--disable-autodetect); Windows' own threads, which need no DLL.
+# The videos are Windows Media Video 8 (WMV2) in ASF, with no sound. The decoder links avformat,
+# avcodec, avutil and swscale, and reads the file through I/O of its own: no protocol, no sound
+# resampling. No hardware decoding: a 224x168 WMV2 is nothing for the CPU, and no decoder of
+# these videos has a hardware path. Nothing is found on the build machine (--disable-autodetect);
+# Windows' own threads, which need no DLL.
 ffmpeg_configure_args=(--enable-shared --disable-static --disable-programs --disable-doc
     --disable-autodetect --enable-w32threads --disable-network
-    --disable-everything --enable-demuxer=asf --enable-decoder=wmv2 --enable-protocol=file
-    --disable-avdevice --disable-avfilter --enable-swscale --enable-swresample)
+    --disable-everything --enable-demuxer=asf --enable-decoder=wmv2
+    --disable-avdevice --disable-avfilter --disable-swresample --enable-swscale)
 
 # The version of Debian's source package, from the build system's own FFmpeg package.
 ffmpeg_debian_version() { dpkg-query -W -f='${source:Version}' ffmpeg; }
@@ -28,12 +28,13 @@ build_windows_ffmpeg() {
     debian=$(ffmpeg_debian_version)
     upstream=${debian#*:}
     upstream=${upstream%%-*}
-    ffmpeg_prefix=$cache/ffmpeg-$upstream-mingw
+    # Named for its processor: 64-bit Windows.
+    ffmpeg_prefix=$cache/ffmpeg-$upstream-mingw-x64
     mkdir -p "$cache"
     (
         flock -n 9 || { log "waiting for the other build of FFmpeg in $ffmpeg_prefix"; flock 9; }
         build_windows_ffmpeg_here "$debian"
-    ) 9>"$cache/ffmpeg-$upstream-mingw.lock"
+    ) 9>"$ffmpeg_prefix.lock"
 }
 
 build_windows_ffmpeg_here() {
