@@ -4,10 +4,10 @@
 #   bash scripts/package.sh              on this machine: build/problab_<version>_<arch>.deb
 #   bash scripts/package.sh --debian 13  the same inside a Debian 13 root (scripts/debian-root.sh):
 #                                        build-debian13/problab_<version>_<arch>.deb
-# The package depends on the libraries its programs are linked with, as dpkg-shlibdeps finds
-# them on this release, and on what they load at run time (app/CMakeLists.txt): it is for this
-# release, and the one after it can install it too. It is built in the folder run.sh and
-# test.sh build in, with the options found there.
+# The package depends on the libraries its program and video decoder are linked with, as
+# dpkg-shlibdeps finds them on this release (FFmpeg's carry their versions in their names), and
+# on what they load at run time (app/CMakeLists.txt): it is for this release alone. It is built
+# in the folder run.sh and test.sh build in, with the options found there.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 usage="usage: bash scripts/package.sh [--debian VERSION]"

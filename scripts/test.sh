@@ -44,8 +44,8 @@ fi
 if [ -n "$(problab_missing_packages "${PROBLAB_TEST_PACKAGES[@]}")" ]; then
     echo "problab: the tests need, besides what the build needs: an X server, a window manager and the tools that" \
         "click, type and take screenshots (Xvfb, openbox, xdotool, ImageMagick); the screen reader Orca with its" \
-        "speech; qemu and a cross-compiler for the engine's tests on arm64; lintian and debootstrap for the" \
-        "package's tests; doctest, Google Benchmark and ffmpeg"
+        "speech; cross-compilers for the engine's tests on arm64 (under qemu) and on 32-bit x86; lintian and" \
+        "debootstrap for the package's tests; doctest, Google Benchmark and ffmpeg"
 fi
 problab_install_packages "${PROBLAB_BUILD_PACKAGES[@]}" "${PROBLAB_TEST_PACKAGES[@]}"
 # The package's test installs the package into a clean root of this release.
