@@ -5,15 +5,19 @@
 #include <QIcon>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QTimer>
 #include <cstdlib>
 
 #include "platform/Controls.h"
 #include "platform/SystemSetup.h"
 #include "platform/media/DecoderLibrary.h"
+#include "platform/media/StartupOpen.h"
 
 TApplication* Application = nullptr;
 
 TApplication::TApplication(int& argc, char** argv) {
+    // Before Qt, which starts threads: the helper that answers the program's first open.
+    helped_ = StartupOpen::Begin();
     if (QCoreApplication::instance() == nullptr) app_ = StartQt(argc, argv);
     Application = this;
     title_ = TitleFromFileName(QCoreApplication::applicationFilePath());
@@ -21,8 +25,9 @@ TApplication::TApplication(int& argc, char** argv) {
     for (int size : {16, 24, 32, 48, 64, 128, 256})
         icon.addFile(QString(":/problab/icons/%1/problab.png").arg(size), QSize(size, size));
     // After the icon, which has Qt load its image format plugins: while the decoder's module and
-    // FFmpeg's libraries load, every other load of a library waits for them.
-    DecoderLibrary::Preload();
+    // FFmpeg's libraries load, every other load of a library waits for them. With the helper,
+    // once the main window is shown (Run).
+    if (!helped_) DecoderLibrary::Preload(QCoreApplication::applicationDirPath());
     RegisterTahoma();
     QApplication::setPalette(DesignedPalette());
     if (!icon.isNull()) QApplication::setWindowIcon(icon);
@@ -47,6 +52,8 @@ QString TApplication::TitleFromFileName(const QString& path) {
 int TApplication::Run() {
     if (mainForm_ == nullptr) return 0;
     mainForm_->show();
+    // While the window system maps the window and has it painted.
+    if (helped_) QTimer::singleShot(0, [] { DecoderLibrary::Preload(QCoreApplication::applicationDirPath()); });
     return QApplication::exec();
 }
 

@@ -93,6 +93,8 @@ private:
     static QString LookupText();
 
     std::unique_ptr<QApplication> app_;
+    // Whether the start-up's helper answers the first open (media/StartupOpen.h).
+    bool helped_ = false;
     int handlerDepth_ = 0;
     bool closeDeferred_ = false;
     QString title_;

@@ -12,12 +12,11 @@
 
 namespace DecoderLibrary {
 
-// Starts loading the module; later calls do nothing. On the GUI thread, with the application
-// object made.
-void Preload();
-// A new decoder, once the module is loaded (loaded now if Preload has not been called). Throws
-// EMCIDeviceError saying what is missing and how to get it when the module or a library it needs
-// does not load. On any thread.
+// Starts loading the module, from the folder of the program's file; later calls do nothing.
+void Preload(const QString& programFolder);
+// A new decoder, once the module is loaded (loaded now if Preload has not been called, with the
+// application object made). Throws EMCIDeviceError saying what is missing and how to get it when
+// the module or a library it needs does not load. On any thread.
 std::unique_ptr<VideoDecoder> MakeDecoder();
 
 }  // namespace DecoderLibrary

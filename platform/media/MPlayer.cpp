@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <utility>
 
+#include "platform/media/StartupOpen.h"
 #include "platform/media/VideoStream.h"
 
 namespace {
@@ -27,6 +28,7 @@ struct TMediaPlayer::Device {
     std::uint64_t serial = 0;
     std::shared_ptr<StreamRelay> relay;
     VideoStream* stream = nullptr;  // on its thread, where it is deleted
+    QString openAtPlay;             // a file the stream is yet to open: the start-up helper's
     int plays = 0;                  // the number of the play under way, or of the last one
     bool playing = false;
     bool notifyOnEnd = false;
@@ -98,7 +100,10 @@ void TMediaPlayer::Open() {
     const QFileInfo file(TApplication::FindDataFile(fileName_));
     if (!file.exists()) throw NotFound(fileName_);
     if (!file.isFile() || !file.isReadable()) throw NoAccess(fileName_);
-    std::unique_ptr<Device> device = Start(file.absoluteFilePath());
+    // The program's first open may have its answer from the start-up's helper, which has opened
+    // the file while the program started: the stream opens it itself when it is to play it.
+    const std::optional<StartupOpen::Verdict> verdict = StartupOpen::Ask(file.absoluteFilePath());
+    std::unique_ptr<Device> device = Start(file.absoluteFilePath(), verdict);
     if (wait) {
         try {
             WaitUntilOpen(*device);
@@ -112,8 +117,10 @@ void TMediaPlayer::Open() {
     if (notify) Notify();
 }
 
-// A new stream for the file at `path`, opening it on its thread.
-std::unique_ptr<TMediaPlayer::Device> TMediaPlayer::Start(const QString& path) {
+// A new stream for the file at `path`, opening it on its thread; or, where the start-up's helper
+// has answered for it, that answer, and the open when the stream first plays.
+std::unique_ptr<TMediaPlayer::Device> TMediaPlayer::Start(const QString& path,
+                                                          const std::optional<StartupOpen::Verdict>& verdict) {
     auto device = std::make_unique<Device>();
     device->serial = ++serial_;
     device->relay = std::make_shared<StreamRelay>();
@@ -123,7 +130,13 @@ std::unique_ptr<TMediaPlayer::Device> TMediaPlayer::Start(const QString& path) {
     };
     device->stream = new VideoStream(device->relay);
     if (decodeThread_ != nullptr) device->stream->moveToThread(decodeThread_.get());
-    Post(device->stream, [stream = device->stream, path] { stream->Open(path); });
+    if (verdict) {
+        device->relay->answer = verdict->answer;
+        device->relay->noDecoder = verdict->noDecoder;
+        device->openAtPlay = path;
+    } else {
+        Post(device->stream, [stream = device->stream, path] { stream->Open(path); });
+    }
     return device;
 }
 
@@ -235,6 +248,8 @@ void TMediaPlayer::Play() {
     Device* d = device_.get();
     d->notifyOnEnd = notify;
     d->playing = true;
+    if (!d->openAtPlay.isEmpty())
+        Post(d->stream, [stream = d->stream, path = std::exchange(d->openAtPlay, QString())] { stream->Open(path); });
     const int play = ++d->plays;
     Post(d->stream, [stream = d->stream, play, start = VideoStream::Clock::now()] { stream->Play(play, start); });
     // Until the video ends, or fails on its way.

@@ -17,9 +17,10 @@
 #include "platform/Controls.h"
 #include "platform/Forms.h"
 
+#include "platform/media/StartupOpen.h"
+
 class QEventLoop;
 class VideoStream;
-struct StreamRelay;
 
 class TMediaPlayer : public QWidget, public TComponent {
     Q_OBJECT
@@ -78,7 +79,7 @@ private:
     bool TakeWait(bool byDefault);
     bool TakeNotify(bool byDefault);
     std::unique_ptr<Device> Detach(bool& notify);
-    std::unique_ptr<Device> Start(const QString& path);
+    std::unique_ptr<Device> Start(const QString& path, const std::optional<StartupOpen::Verdict>& verdict);
     void WaitUntilOpen(Device& device);
     void Wait(const std::function<bool()>& done, int deadlineMs);
     void TearDown(std::unique_ptr<Device> device);

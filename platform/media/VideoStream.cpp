@@ -34,29 +34,32 @@ void VideoStream::Answer(StreamRelay::Answer answer, const std::string& noDecode
     relay_->Wake();
 }
 
-void VideoStream::Open(const QString& path) {
+StreamRelay::Answer OpenVideo(const QString& path, const std::atomic<bool>& stop, std::unique_ptr<MediaFile>& file,
+                              std::unique_ptr<VideoDecoder>& decoder, std::string& noDecoder) {
     using A = StreamRelay::Answer;
     try {
-        decoder_ = DecoderLibrary::MakeDecoder();
+        decoder = DecoderLibrary::MakeDecoder();
     } catch (const Exception& e) {
-        Answer(A::NoDecoder, e.Message());
-        return;
+        noDecoder = e.Message();
+        return A::NoDecoder;
     }
     MediaFile::Opened why = MediaFile::Opened::File;
-    file_ = MediaFile::Open(path, relay_->stop, why);
-    if (file_ == nullptr) {
-        Answer(why == MediaFile::Opened::Missing ? A::Missing : A::NoAccess);
-        return;
+    file = MediaFile::Open(path, stop, why);
+    if (file == nullptr) return why == MediaFile::Opened::Missing ? A::Missing : A::NoAccess;
+    switch (decoder->Open(*file)) {
+    case VideoDecoder::Opened::Video: return A::Video;
+    case VideoDecoder::Opened::NoVideo: return A::NoVideo;
+    case VideoDecoder::Opened::Unreadable: return A::NoAccess;
+    case VideoDecoder::Opened::UnknownFormat: break;
     }
-    switch (decoder_->Open(*file_)) {
-    case VideoDecoder::Opened::Video:
-        video_ = atBeginning_ = true;
-        Answer(A::Video);
-        break;
-    case VideoDecoder::Opened::NoVideo: Answer(A::NoVideo); break;
-    case VideoDecoder::Opened::Unreadable: Answer(A::NoAccess); break;
-    case VideoDecoder::Opened::UnknownFormat: Answer(A::UnknownFormat); break;
-    }
+    return A::UnknownFormat;
+}
+
+void VideoStream::Open(const QString& path) {
+    std::string noDecoder;
+    const StreamRelay::Answer answer = OpenVideo(path, relay_->stop, file_, decoder_, noDecoder);
+    video_ = atBeginning_ = answer == StreamRelay::Answer::Video;
+    Answer(answer, noDecoder);
 }
 
 void VideoStream::Play(int play, Clock::time_point start) {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "platform/media/Decoder.h"
 #include "platform/media/MediaFile.h"
@@ -49,6 +50,11 @@ struct StreamRelay {
         wake();
     }
 };
+
+// Opens the file at `path` and the video it holds with a new decoder, as a stream does: the
+// answer, with the file and the decoder to go on with, or why the decoder did not load.
+StreamRelay::Answer OpenVideo(const QString& path, const std::atomic<bool>& stop, std::unique_ptr<MediaFile>& file,
+                              std::unique_ptr<VideoDecoder>& decoder, std::string& noDecoder);
 
 class VideoStream : public QObject {
 public:
