@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/Controls.h"
+#include "platform/Session.h"
 #include "platform/SystemSetup.h"
 
 TApplication* Application = nullptr;
@@ -16,7 +17,7 @@ TApplication::TApplication(int& argc, char** argv) {
     ChooseMediaBackend();
     if (QCoreApplication::instance() == nullptr) app_ = StartQt(argc, argv);
     Application = this;
-    title_ = TitleFromFileName(QCoreApplication::applicationFilePath());
+    title_ = TitleFromFileName(ProgramFile());
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128, 256})
         icon.addFile(QString(":/problab/icons/%1/problab.png").arg(size), QSize(size, size));
@@ -46,11 +47,11 @@ QString TApplication::TitleFromFileName(const QString& path) {
 
 int TApplication::Run() {
     if (mainForm_ == nullptr) return 0;
-    mainForm_->show();
+    ShowMainForm(mainForm_);
     return QApplication::exec();
 }
 
-void TApplication::Terminate() { QCoreApplication::quit(); }
+void TApplication::Terminate() { EndProgram(); }
 
 void TApplication::RunHandler(const std::function<void()>& handler) {
     ++handlerDepth_;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/Forms.h"
+#include "platform/Session.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ QString TApplication::LookupText() {
 }
 
 void TApplication::ShowStartupFailure(const Exception& e) {
-    const QString text = StartupFailureText(e, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    const QString text = StartupFailureText(e, QFileInfo(ProgramFile()).fileName());
     // Before the box, which waits for its OK.
     const QString report = "problab: " + QString(text).replace("\r\n", "\n") + LookupText();
     std::fputs(report.toUtf8().constData(), stderr);

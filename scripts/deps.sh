@@ -87,3 +87,13 @@ problab_build_jobs() {
 # shellcheck disable=SC2034 # for the scripts that source this file
 PROBLAB_BUILD_SLOT_ARGS=("-DCMAKE_C_COMPILER_LAUNCHER=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/build-slot.sh"
     "-DCMAKE_CXX_COMPILER_LAUNCHER=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/build-slot.sh")
+
+# The browser build (scripts/web.sh), in Debian 13 (the machine, or its Debian 13 root):
+# emscripten (with clang, lld, binaryen and node), clang-19 for the tools that FFmpeg's build
+# runs on the build machine, the host Qt whose moc, uic and rcc the browser Qt is built with,
+# dpkg-dev and xz to unpack Debian's sources, ffmpeg (whose package names the source version to
+# build), fonts-wine for the Tahoma the page ships, zip for the folder's archive, and Chromium
+# for the tests.
+# shellcheck disable=SC2034 # for the scripts that source this file
+PROBLAB_WEB_DEBIAN13_PACKAGES=(cmake ninja-build make dpkg-dev xz-utils pkg-config ffmpeg
+  emscripten clang-19 qt6-base-dev qt6-base-dev-tools fonts-wine zip unzip chromium)

@@ -1,0 +1,113 @@
+// problab's page as the browser tests see it: where its windows are, where the main window's
+// controls lie (as its description lays them out, in pixels of its client area below the menu
+// bar), what its screen reader is told, and the colours of its bars.
+'use strict';
+
+const MAIN_TITLE = 'Опыты по теории вероятности';
+const CLIENT_HEIGHT = 335;
+const PLACES = {
+  START_BUTTON: [394, 77],
+  FIRST_FIELD: [242, 75],
+  SECOND_FIELD: [242, 103],
+  CHART: [286, 160, 218, 162],
+  VIDEO_MIDDLE: [70, 160, 100, 140],  // the part of the video panel that no button group covers
+  BANNER: [160, 14, 216, 54],
+};
+const RED = [255, 0, 0], GREEN = [1, 254, 0];
+
+// The page's Qt windows, each {title, x, y, width, height} of the part Qt paints (below its
+// title bar), in page pixels; visible ones only.
+function windows(page) {
+  return page.evaluate(`(() => {
+    const host = document.querySelector('#qt-shadow-container');
+    if (!host || !host.shadowRoot) return [];
+    return [...host.shadowRoot.querySelectorAll('.qt-window')].filter((w) => w.offsetParent !== null &&
+        getComputedStyle(w).visibility !== 'hidden').map((w) => {
+      const canvas = w.querySelector('canvas.qt-window-content').getBoundingClientRect();
+      const name = w.querySelector('.window-name');
+      return {title: name ? name.textContent : '', x: Math.round(canvas.left), y: Math.round(canvas.top),
+              width: Math.round(canvas.width), height: Math.round(canvas.height)};
+    });
+  })()`);
+}
+
+async function mainWindow(page) {
+  return (await windows(page)).find((w) => w.title === MAIN_TITLE);
+}
+
+// The page's point of client-area point (x, y) of the main window `main`.
+function at(main, x, y) {
+  return [main.x + x, main.y + main.height - CLIENT_HEIGHT + y];
+}
+
+async function clickClient(page, main, x, y) {
+  const [px, py] = at(main, x, y);
+  await page.click(px, py);
+}
+
+// What the page's live region last told a screen reader, as Chromium's accessibility tree has it.
+async function announced(page) {
+  return page.evaluate(`(document.getElementById('problab-announcement') || {}).textContent || ''`);
+}
+
+// How many pixels of exactly `colour` lie in the box [x, y, w, h] of the main window's client
+// area, and the height of the column they make.
+function colourIn(pixels, main, box, colour) {
+  const [x0, y0] = at(main, box[0], box[1]);
+  let count = 0, top = Infinity, bottom = -Infinity;
+  for (let y = y0; y < y0 + box[3]; ++y) {
+    for (let x = x0; x < x0 + box[2]; ++x) {
+      const [r, g, b] = pixels.at(x, y);
+      if (r === colour[0] && g === colour[1] && b === colour[2]) {
+        ++count;
+        top = Math.min(top, y);
+        bottom = Math.max(bottom, y);
+      }
+    }
+  }
+  return {count, height: count ? bottom - top + 1 : 0};
+}
+
+// How many pixels differ between two screenshots in the box of the main window's client area.
+function changedIn(a, b, main, box) {
+  const [x0, y0] = at(main, box[0], box[1]);
+  let changed = 0;
+  for (let y = y0; y < y0 + box[3]; ++y) {
+    for (let x = x0; x < x0 + box[2]; ++x) {
+      const p = a.at(x, y), q = b.at(x, y);
+      if (p[0] !== q[0] || p[1] !== q[1] || p[2] !== q[2]) ++changed;
+    }
+  }
+  return changed;
+}
+
+// Opens the page and waits for the main window, painted: its banner's blue letters are there.
+// Resolves to the main window and the milliseconds from navigation to that.
+async function openProgram(t) {
+  const start = Date.now();
+  await t.page.goto(t.site);
+  const main = await t.poll('the main window, painted', async () => {
+    const state = await t.page.evaluate('document.body.dataset.state');
+    const main = state === 'running' && await mainWindow(t.page);
+    if (!main) {
+      t.seen = `page ${state}, windows ${JSON.stringify(await windows(t.page))}`;
+      return null;
+    }
+    const blue = colourIn(await t.page.pixels(), main, PLACES.BANNER, [0, 0, 255]).count;
+    t.seen = `the banner has ${blue} blue pixels`;
+    return blue > 100 && main;
+  });
+  return {main, painted: Date.now() - start};
+}
+
+// Turns Qt's accessibility on, as a screen reader's user does with the page's first button.
+async function enableScreenReader(page) {
+  await page.evaluate(`(() => {
+    const button = [...document.querySelector('#qt-shadow-container').shadowRoot.querySelectorAll('button')]
+        .find((b) => b.textContent === 'Enable Screen Reader');
+    if (button) button.click();
+  })()`);
+}
+
+module.exports = {MAIN_TITLE, CLIENT_HEIGHT, PLACES, RED, GREEN, windows, mainWindow, at, clickClient, announced,
+  colourIn, changedIn, openProgram, enableScreenReader};
