@@ -51,7 +51,7 @@ int TApplication::Run() {
     return QApplication::exec();
 }
 
-void TApplication::Terminate() { EndProgram(); }
+void TApplication::Terminate() { EndProgram(0); }
 
 void TApplication::RunHandler(const std::function<void()>& handler) {
     ++handlerDepth_;

@@ -13,5 +13,6 @@ QString ProgramFile();
 
 // Shows the main window as the program starts.
 void ShowMainForm(QWidget* form);
-// Ends the program once the main window is closed.
-void EndProgram();
+// Ends the program with `exitCode`: once the main window is closed (0), or after the start-up
+// failure's box (1).
+void EndProgram(int exitCode);

@@ -10,5 +10,6 @@ QString ProgramFile() { return QCoreApplication::applicationFilePath(); }
 // started with, maximised from a shortcut that says so.
 void ShowMainForm(QWidget* form) { form->show(); }
 
-// The message loop ends, and main() returns its exit code.
-void EndProgram() { QCoreApplication::quit(); }
+// The message loop ends, and main() returns: the loop's exit code, or, when the loop has not
+// started, its own.
+void EndProgram(int exitCode) { QCoreApplication::exit(exitCode); }

@@ -25,7 +25,7 @@ void ShowMainForm(QWidget* form) {
     }
 }
 
-// A page's message loop never returns to main(), and the page stays: the runtime ends with the
-// program's exit code, which the page is told of, so that it can say the program has ended and
-// offer to start it again.
-void EndProgram() { emscripten_force_exit(0); }
+// A page's message loop never returns to main(), nor does a main() that waited for a box, and
+// the page stays: the runtime ends with the program's exit code, which the page is told of, so
+// that it can say how the program ended and offer to start it again.
+void EndProgram(int exitCode) { emscripten_force_exit(exitCode); }

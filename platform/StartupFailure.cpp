@@ -63,4 +63,5 @@ void TApplication::ShowStartupFailure(const Exception& e) {
     std::fputs(report.toUtf8().constData(), stderr);
     std::fflush(stderr);
     Show({"Application Error", text});
+    EndProgram(1);
 }

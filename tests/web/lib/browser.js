@@ -33,7 +33,7 @@ class Browser {
       // The machine has no GPU, and no network but the page's own: nothing else is reached for.
       '--disable-gpu', '--disable-quic', '--no-first-run', '--no-default-browser-check',
       '--disable-background-networking', '--disable-component-update', '--disable-sync',
-      '--disable-extensions', '--mute-audio', `--window-size=${width},${height}`, 'about:blank'];
+      '--disable-extensions', '--mute-audio', '--disable-breakpad', '--disable-crash-reporter', `--window-size=${width},${height}`, 'about:blank'];
     // Chromium's sandbox refuses to run as root; a user's Chromium keeps it.
     if (process.getuid?.() === 0) args.unshift('--no-sandbox');
     const child = spawn(chromiumPath(), args, {stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe']});
@@ -109,9 +109,17 @@ class Browser {
       } catch {}
       if (!this.ended) this.child.kill('SIGKILL');
     }
-    // Chromium's helper processes may write into the profile a moment after it has ended.
     if (!this.ended) await new Promise((resolve) => this.child.once('exit', resolve));
-    fs.rmSync(this.profile, {recursive: true, force: true, maxRetries: 10, retryDelay: 100});
+    // Chromium's helper processes may still write into the profile a moment after it has ended.
+    for (let tries = 0; ; ++tries) {
+      try {
+        fs.rmSync(this.profile, {recursive: true, force: true});
+        break;
+      } catch (error) {
+        if (tries === 50) throw error;
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+    }
   }
 }
 

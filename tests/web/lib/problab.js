@@ -87,7 +87,7 @@ async function openProgram(t) {
   const start = Date.now();
   await t.page.goto(t.site);
   const main = await t.poll('the main window, painted', async () => {
-    const state = await t.page.evaluate('document.body.dataset.state');
+    const state = await t.page.evaluate('document.body && document.body.dataset.state');
     const main = state === 'running' && await mainWindow(t.page);
     if (!main) {
       t.seen = `page ${state}, windows ${JSON.stringify(await windows(t.page))}`;
@@ -111,3 +111,70 @@ async function enableScreenReader(page) {
 
 module.exports = {MAIN_TITLE, CLIENT_HEIGHT, PLACES, RED, GREEN, windows, mainWindow, at, clickClient, announced,
   colourIn, changedIn, openProgram, enableScreenReader};
+
+// Waits for a window of that title to be shown and settled (a box fits its size to its text once
+// shown: the same place and size over two looks), and resolves to it.
+async function waitForWindow(t, title) {
+  let last = '';
+  return t.poll(`the window «${title}» settled`, async () => {
+    const all = await windows(t.page);
+    const found = all.find((w) => w.title === title);
+    t.seen = `windows ${JSON.stringify(all)}`;
+    const same = found && JSON.stringify(found) === last;
+    last = JSON.stringify(found);
+    if (same) await new Promise((resolve) => setTimeout(resolve, 100));
+    return same && found;
+  });
+}
+
+// Opens the menu bar's first menu, «Выбор типа опыта», and clicks its entry `index` (0: coin,
+// 1: die), once its popup is there.
+async function chooseExperiment(t, main, index) {
+  const before = (await windows(t.page)).length;
+  await clickClient(t.page, main, 55, -8);
+  const popup = await t.poll('the menu «Выбор типа опыта» open', async () => {
+    const all = await windows(t.page);
+    t.seen = `windows ${JSON.stringify(all)}`;
+    return all.length > before && all.find((w) => w.title === '' && w.height < 100);
+  });
+  await t.page.click(popup.x + 30, popup.y + Math.round(popup.height * (index + 0.5) / 2));
+}
+
+// Replaces the text of a trial field, as a user does: a click into it, Ctrl+A, the new text.
+async function setField(t, main, place, text) {
+  await clickClient(t.page, main, ...place);
+  await t.page.key('a', 2);
+  if (text === '') await t.page.key('Backspace');
+  else await t.page.type(text);
+}
+
+// The texts in Chromium's accessibility tree (Qt's accessibility turned on).
+async function accessibleTexts(page) {
+  return (await page.accessibilityTree()).flatMap((n) => [n.name, n.value]).filter((s) => s);
+}
+
+// Clicks «Начать опыт» and waits for the screen reader to be told both results; resolves to the
+// two percentages.
+async function runExperiment(t, main) {
+  const before = await announced(t.page);
+  await clickClient(t.page, main, ...PLACES.START_BUTTON);
+  const said = await t.poll('the results told to the screen reader', async () => {
+    const now = await announced(t.page);
+    t.seen = `the live region says «${now}»`;
+    return now !== before && /первом оп\. = \d+%.*во-втором оп\. = \d+%/.test(now) && now;
+  });
+  return [...said.matchAll(/= (\d+)%/g)].map((m) => Number(m[1]));
+}
+
+// Waits for the bars of the percentages `shown` to be drawn (a bar of 0 % has no body), and
+// resolves to the screenshot's pixels.
+async function waitForBars(t, main, shown) {
+  return t.poll(`the bars of ${shown.join('% and ')}%`, async () => {
+    const pixels = await t.page.pixels();
+    const bars = [RED, GREEN].map((colour) => colourIn(pixels, main, PLACES.CHART, colour));
+    t.seen = bars.map((b) => `${b.count} pixels ${b.height} high`).join(', ');
+    return bars.every((b, i) => (shown[i] > 0 ? b.count > 50 : b.count < 20)) && pixels;
+  });
+}
+
+Object.assign(module.exports, {waitForWindow, chooseExperiment, setField, accessibleTexts, runExperiment, waitForBars});
