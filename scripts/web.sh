@@ -7,6 +7,7 @@
 #   bash scripts/web.sh            build the page into build-web/
 #   bash scripts/web.sh --serve    build it, then serve it on http://127.0.0.1:8036/ for a look
 #   bash scripts/web.sh --test     build it, then run its tests in headless Chromium
+#   bash scripts/web.sh --bench    build it, then measure what a student waits for (bench/web_run.js)
 #   bash scripts/web.sh --qt       only build (or find) the browser FFmpeg and Qt
 # Each job is a file: scripts/ffmpeg.sh (shared with the Windows build), scripts/web/qt.sh,
 # scripts/web/build.sh, with what they share in scripts/web/settings.sh.
@@ -30,9 +31,10 @@ port=8036
 case "${1:-}" in
     "") ;;
     --serve) mode=serve; [ -n "${2:-}" ] && port=$2 ;;
-    --test) mode=test ;;
+    --test) mode="test" ;;
+    --bench) mode=bench ;;
     --qt) mode=qt ;;
-    *) echo "usage: bash scripts/web.sh [--serve [PORT]|--test|--qt]" >&2; exit 2 ;;
+    *) echo "usage: bash scripts/web.sh [--serve [PORT]|--test|--bench|--qt]" >&2; exit 2 ;;
 esac
 
 if [ "$(. /etc/os-release && echo "${VERSION_ID:-}")" != "$web_debian" ]; then
@@ -56,4 +58,5 @@ web_build
 case $mode in
     serve) exec node "$root/tests/web/serve.js" "$site" "$port" ;;
     test) ctest --test-dir "$build" --output-on-failure -j "$(problab_build_jobs)" ;;
+    bench) node "$root/bench/web_run.js" "$site" ;;
 esac

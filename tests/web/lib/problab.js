@@ -153,15 +153,24 @@ async function accessibleTexts(page) {
   return (await page.accessibilityTree()).flatMap((n) => [n.name, n.value]).filter((s) => s);
 }
 
-// Clicks «Начать опыт» and waits for the screen reader to be told both results; resolves to the
-// two percentages.
+// Clicks «Начать опыт» and waits for the screen reader to be told both results (anew: the same
+// results twice are told twice); resolves to the two percentages.
 async function runExperiment(t, main) {
-  const before = await announced(t.page);
+  const before = await t.page.evaluate(`(() => {
+    if (window.problabSaid === undefined) {
+      window.problabSaid = 0;
+      new MutationObserver((changes) => {
+        if (changes.some((c) => (c.target.id || c.target.parentNode?.id) === 'problab-announcement' &&
+                                c.target.textContent)) ++window.problabSaid;
+      }).observe(document.body, {childList: true, subtree: true, characterData: true});
+    }
+    return window.problabSaid;
+  })()`);
   await clickClient(t.page, main, ...PLACES.START_BUTTON);
   const said = await t.poll('the results told to the screen reader', async () => {
-    const now = await announced(t.page);
-    t.seen = `the live region says «${now}»`;
-    return now !== before && /первом оп\. = \d+%.*во-втором оп\. = \d+%/.test(now) && now;
+    const [count, now] = await t.page.evaluate(`[window.problabSaid, (document.getElementById('problab-announcement') || {}).textContent]`);
+    t.seen = `the live region says «${now}», ${count - before} times since the click`;
+    return count > before && /первом оп\. = \d+%.*во-втором оп\. = \d+%/.test(now) && now;
   });
   return [...said.matchAll(/= (\d+)%/g)].map((m) => Number(m[1]));
 }
