@@ -81,11 +81,12 @@ function changedIn(a, b, main, box) {
   return changed;
 }
 
-// Opens the page and waits for the main window, painted: its banner's blue letters are there.
-// Resolves to the main window and the milliseconds from navigation to that.
-async function openProgram(t) {
+// Opens the page (unless `navigate` is false: the page is on its way) and waits for the main
+// window, painted: its banner's blue letters are there. Resolves to the main window and the
+// milliseconds from the navigation to that.
+async function openProgram(t, navigate = true) {
   const start = Date.now();
-  await t.page.goto(t.site);
+  if (navigate) await t.page.goto(t.site);
   const main = await t.poll('the main window, painted', async () => {
     const state = await t.page.evaluate('document.body && document.body.dataset.state');
     const main = state === 'running' && await mainWindow(t.page);
