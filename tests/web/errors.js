@@ -25,8 +25,7 @@ run('errors', async (t) => {
     const pixels = await t.page.pixels();
     for (const colour of [p.RED, p.GREEN])
       if (p.colourIn(pixels, main, p.PLACES.CHART, colour).count > 20) await t.fail(`a bar behind the box for ${c.name}`);
-    // Enter on its OK, which has the focus. (A click on OK right after Chromium's screenshot of a
-    // second box is lost now and then; a person's clicks are not.)
+    // Enter on its OK, which has the focus now that the box is the active window.
     await t.page.key('Enter');
     await t.poll('the box closed', async () => !(await p.windows(t.page)).some((w) => w.title === 'problab'));
   }

@@ -129,6 +129,7 @@ class Page {
     this.sessionId = sessionId;
     this.console = '';  // what the page printed last, for a failure's message
     this.firstConsole = '';  // and what it printed first, where a fault usually shows
+    this.allConsole = [];  // and all of it, for the failure's console.txt
     this.handlers = [];
   }
 
@@ -145,6 +146,7 @@ class Page {
   }
 
   print(text) {
+    this.allConsole.push(`${(performance.now() / 1000).toFixed(3)} ${text}`);
     if (this.firstConsole.length < 1500) this.firstConsole += text.slice(0, 1500 - this.firstConsole.length) + '\n';
     this.console = (this.console + text + '\n').slice(-4000);
   }
@@ -238,8 +240,10 @@ class Test {
   }
 
   async fail(message) {
+    const stamp = Math.floor(Date.now() / 1000);
     try {
-      if (this.page && !this.browser.ended) await this.shot(`failure-${Math.floor(Date.now() / 1000)}`);
+      if (this.page && !this.browser.ended) await this.shot(`failure-${stamp}`);
+      if (this.page) fs.writeFileSync(path.join(this.shots, `failure-${stamp}-console.txt`), this.page.allConsole.join('\n') + '\n');
     } catch {}
     const error = new Error(`${message}${this.seen ? ` (last seen: ${this.seen})` : ''}\n` +
         `what the page printed first:\n${this.page ? this.page.firstConsole : ''}\n` +

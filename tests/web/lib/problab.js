@@ -16,7 +16,8 @@ const PLACES = {
 const RED = [255, 0, 0], GREEN = [1, 254, 0];
 
 // The page's Qt windows, each {title, x, y, width, height} of the part Qt paints (below its
-// title bar), in page pixels; visible ones only.
+// title bar), in page pixels, and whether it is the active one, which takes the keys; visible
+// ones only.
 function windows(page) {
   return page.evaluate(`(() => {
     const host = document.querySelector('#qt-shadow-container');
@@ -26,7 +27,7 @@ function windows(page) {
       const canvas = w.querySelector('canvas.qt-window-content').getBoundingClientRect();
       const name = w.querySelector('.window-name');
       return {title: name ? name.textContent : '', x: Math.round(canvas.left), y: Math.round(canvas.top),
-              width: Math.round(canvas.width), height: Math.round(canvas.height)};
+              width: Math.round(canvas.width), height: Math.round(canvas.height), active: !w.classList.contains('inactive')};
     });
   })()`);
 }
@@ -113,15 +114,15 @@ async function enableScreenReader(page) {
 module.exports = {MAIN_TITLE, CLIENT_HEIGHT, PLACES, RED, GREEN, windows, mainWindow, at, clickClient, announced,
   colourIn, changedIn, openProgram, enableScreenReader};
 
-// Waits for a window of that title to be shown and settled (a box fits its size to its text once
-// shown: the same place and size over two looks), and resolves to it.
+// Waits for a window of that title to be shown, active and settled (a box fits its size to its
+// text once shown: the same place and size over two looks), and resolves to it.
 async function waitForWindow(t, title) {
   let last = '';
-  return t.poll(`the window «${title}» settled`, async () => {
+  return t.poll(`the window «${title}» active and settled`, async () => {
     const all = await windows(t.page);
     const found = all.find((w) => w.title === title);
     t.seen = `windows ${JSON.stringify(all)}`;
-    const same = found && JSON.stringify(found) === last;
+    const same = found && found.active && JSON.stringify(found) === last;
     last = JSON.stringify(found);
     if (same) await new Promise((resolve) => setTimeout(resolve, 100));
     return same && found;
