@@ -1,6 +1,7 @@
 // The page: it loads from 127.0.0.1 and shows the main window at its designed size, with the
 // banner, the empty results and the two zero bars; Qt's accessibility gives a screen reader the
-// fields, the button and the menu, and the page's live region the results of a run.
+// labels, the button, the menu bar and a trial field once it has been edited (Qt 6.8 gives no
+// field's text before that), and the page's live region the results of a run.
 'use strict';
 const {run} = require('./lib/browser');
 const p = require('./lib/problab');
@@ -29,6 +30,12 @@ run('start', async (t) => {
   });
   const tree = await t.page.accessibilityTree();
   if (!tree.some((n) => n.role === 'button' && n.name === 'Начать опыт')) await t.fail('«Начать опыт» is no button to a screen reader');
+  await p.setField(t, main, p.PLACES.FIRST_FIELD, '25');
+  await t.poll('the edited trial field in the accessibility tree', async () => {
+    const fields = (await t.page.accessibilityTree()).filter((n) => n.role === 'textbox');
+    t.seen = JSON.stringify(fields.map((n) => n.value));
+    return fields.some((n) => n.value === '25');
+  });
 
   await p.runExperiment(t, main);
   await t.poll('the results in the accessibility tree', async () => {
