@@ -3,8 +3,9 @@
 // in the Debian 13 root):
 //   - from the navigation to the main window painted: the first load, with an empty cache, and
 //     the median of the loads after it;
-//   - a run with the default fields, from the click to the results told to the screen reader,
-//     and the longest gap between two changes of the video's picture meanwhile;
+//   - a run with the default fields, from the click to the results told to the screen reader
+//     and to the first picture of the video it starts, and the longest gap between two changes
+//     of that video's picture until a second after the results;
 //   - the longest count (both fields 2147483647): the same two figures.
 // The times of the click, of the results and of the video's pictures are taken in the page, by
 // its own clock: a capturing pointer listener, a watcher of the live region, and a look at the
@@ -42,12 +43,13 @@ function watch(main) {
   })()`;
 }
 
-// The longest gap between two changes of the video's picture from the click until `until`.
+// From the click until `until`: the time to the first picture of the video the run starts, and
+// the longest gap between two changes of its picture after that.
 function longestGap(times, until) {
-  const frames = times.frames.filter((t) => t >= times.click - 100 && t <= until);
+  const frames = times.frames.filter((t) => t > times.click && t <= until);
   let gap = 0;
   for (let i = 1; i < frames.length; ++i) gap = Math.max(gap, frames[i] - frames[i - 1]);
-  return {gap, frames: frames.length};
+  return {first: frames.length ? frames[0] - times.click : NaN, gap, frames: frames.length};
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -59,8 +61,8 @@ async function runOnce(t, main, label) {
   // The video plays on after the results; its gaps are read over the run and a second after.
   await sleep(1000);
   const times = await t.page.evaluate('window.problabTimes');
-  const {gap, frames} = longestGap(times, times.results + 1000);
-  return {label, results: times.results - times.click, gap, frames};
+  const {first, gap, frames} = longestGap(times, times.results + 1000);
+  return {label, results: times.results - times.click, first, gap, frames};
 }
 
 async function main() {
@@ -97,14 +99,16 @@ async function main() {
     const runs = [];
     for (let i = 0; i < RUNS; ++i) runs.push(await runOnce(t, main, 'default'));
     console.log(`default run, click to results: median ${median(runs.map((r) => r.results)).toFixed(1)} ms ` +
-                `(${runs.map((r) => r.results.toFixed(1)).join(', ')}); longest video gap from the click to a second after the results: ` +
-                `median ${median(runs.map((r) => r.gap)).toFixed(0)} ms, at most ${Math.max(...runs.map((r) => r.gap)).toFixed(0)} ms`);
+                `(${runs.map((r) => r.results.toFixed(1)).join(', ')}); click to the video's first picture: ` +
+                `${runs.map((r) => r.first.toFixed(0)).join(', ')} ms; longest gap between its pictures until a second after ` +
+                `the results: median ${median(runs.map((r) => r.gap)).toFixed(0)} ms, at most ${Math.max(...runs.map((r) => r.gap)).toFixed(0)} ms`);
     await p.setField(t, main, p.PLACES.FIRST_FIELD, '2147483647');
     await p.setField(t, main, p.PLACES.SECOND_FIELD, '2147483647');
     const longest = [];
     for (let i = 0; i < 3; ++i) longest.push(await runOnce(t, main, 'longest'));
     console.log(`longest count (2 x 2147483647 draws), click to results: ` +
-                `${longest.map((r) => r.results.toFixed(0)).join(', ')} ms; longest video gap: ` +
+                `${longest.map((r) => r.results.toFixed(0)).join(', ')} ms; click to the video's first picture: ` +
+                `${longest.map((r) => r.first.toFixed(0)).join(', ')} ms; longest gap between its pictures: ` +
                 `${longest.map((r) => r.gap.toFixed(0)).join(', ')} ms`);
   } finally {
     await browser.close();
