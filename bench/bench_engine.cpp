@@ -1,6 +1,6 @@
 // Draws per second of the engine's counting: the plain loop, every kernel this processor runs
 // on one thread, the count split over threads, both with every core kept busy by another
-// program's loop, and the cost of a default run's counting.
+// program's loop, the cost of a default run's counting, and of the percentage.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -76,6 +76,18 @@ void DefaultRun(benchmark::State& state) {
     }
 }
 
+// The percentage of a count, by each way of rounding (HitPercent takes the extended one where
+// long double has a 64-bit significand, the exact one elsewhere): over every hit count of 10000
+// trials and of the largest count in turn.
+void Percent(benchmark::State& state, std::int32_t (*percent)(std::int32_t hits, std::int32_t trials)) {
+    std::int32_t hits = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(percent(hits, 10000));
+        benchmark::DoNotOptimize(percent(1073741823 + hits, 2147483647));
+        hits = hits == 10000 ? 0 : hits + 1;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,6 +117,12 @@ int main(int argc, char** argv) {
     Register("BreakEven/one", alone, kBreakEvenCounts, Load::AfterPause);
     Register("BreakEven/all", threaded(cores), kBreakEvenCounts, Load::AfterPause);
     benchmark::RegisterBenchmark("DefaultRun", &DefaultRun)->Unit(benchmark::kNanosecond);
+    benchmark::RegisterBenchmark("Percent/exact", [](benchmark::State& state) {
+        Percent(state, &engine::HitPercentExact);
+    })->Unit(benchmark::kNanosecond);
+    benchmark::RegisterBenchmark("Percent/extended", [](benchmark::State& state) {
+        Percent(state, &engine::HitPercentExtended);
+    })->Unit(benchmark::kNanosecond);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -48,12 +48,15 @@ for i in 0 1; do
         -lbenchmark -lpthread -ldl -o "$work/bench_${names[$i]}"
 done
 
-# The coin at the counts that the figures name; the die is within a few per cent of it.
+# The coin at the counts that the figures name (the die is within a few per cent of it), the
+# default run's counting and the percentage.
 groups=(
     'Plain/coin/2147483647/'
-    'Kernel/.*/coin/2147483647/'
+    'Kernel/.*/coin/(10000|2147483647)/'
     'Threads/.*/coin/(1000000|100000000|2147483647)/'
     'Busy/.*/coin/(1000000|100000000|2147483647)/'
+    '^DefaultRun$'
+    '^Percent/'
 )
 load() { cut -d' ' -f1 /proc/loadavg; }
 for round in $(seq "$rounds"); do
@@ -85,14 +88,17 @@ for path in glob.glob(os.path.join(work, "*.json")):
         times.setdefault((side, name), []).append(b["real_time"] * unit)
         if load is not None:
             loads.setdefault((side, name), []).append(load)
-names = sorted({n for _, n in times}, key=lambda n: (["Plain", "Kernel", "Threads", "Busy"].index(n.split("/")[0]), n))
+order = ["Plain", "Kernel", "Threads", "Busy", "DefaultRun", "Percent"]
+names = sorted({n for _, n in times}, key=lambda n: (order.index(n.split("/")[0]), n))
 def fmt(side, name):
     t = times.get((side, name))
     if not t:
         return f"{'-':>12} {'':>11}"
     l = loads.get((side, name), [])
     load = f"{min(l):.0f}-{max(l):.0f}" if l else "?"
-    return f"{statistics.median(t):10.2f}ms load {load:>5}"
+    ms = statistics.median(t)
+    shown = f"{ms:8.2f} ms" if ms >= 1 else f"{ms * 1e3:8.2f} us" if ms >= 1e-3 else f"{ms * 1e6:8.2f} ns"
+    return f"{shown} load {load:>5}"
 print(f"{'coin, median of ' + str(rounds) + ' rounds':42} {'before':>22} {'after':>22} {'after/before':>12}")
 for name in names:
     b, a = times.get(("before", name)), times.get(("after", name))

@@ -4,13 +4,16 @@
 // one colour: Qt flushes a window's first paint whole, and under Wine the label's text is drawn
 // without antialiasing, two colours in all. The first start of each is not counted, so the
 // starts are warm (files cached, under Wine its server running). Prints the median, lowest and
-// highest of each, their ratio, and the program's resident memory once painted.
+// highest of each, their ratio, and the program's resident memory once painted; then, of one
+// more start, how much of a core the program takes while its video plays.
 //
 //   run_startup ONE_LABEL PROBLAB VIDEO_DIR [ROUNDS]     (through bench/run_startup.sh, or
 //                                                       bench/wine.sh startup for Windows)
 //
 // ONE_LABEL and PROBLAB may be scripts that exec the program (wine.sh's start it under Wine):
 // the window is known by its process, which exec keeps, and by its title.
+#include <sstream>
+
 #include "XProgram.h"
 
 namespace {
@@ -66,6 +69,35 @@ Start StartOnce(Display* dpy, const fs::path& binary, const fs::path& dir, const
     return start;
 }
 
+// The processor time process `pid` has had so far, user and system, in seconds; -1 if gone.
+double CpuSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t end = text.rfind(')');
+    if (end == std::string::npos) return -1;
+    std::istringstream fields(text.substr(end + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    // After the name: state, then 10 fields, then utime and stime (proc(5)'s 14th and 15th).
+    for (int i = 0; i < 11 && fields >> field;) ++i;
+    fields >> utime >> stime;
+    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+// A run's video playing, from half a second after the click to two and a half: the count is
+// long over by then, and the video's end (three seconds) yet to come.
+double PlayingCpuPercent(Display* dpy, const fs::path& problab, const fs::path& videos) {
+    XProgram program(dpy, problab, videos);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto clicked = program.Click();
+    std::this_thread::sleep_until(clicked + std::chrono::milliseconds(500));
+    const double before = CpuSeconds(program.Pid());
+    const auto from = Clock::now();
+    std::this_thread::sleep_until(clicked + std::chrono::milliseconds(2500));
+    const double after = CpuSeconds(program.Pid());
+    return (after - before) / (Ms(Clock::now() - from) / 1000) * 100;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,6 +137,7 @@ int main(int argc, char** argv) {
     print("problab", problabMs);
     std::printf("problab / one_label: %.2f\n", Median(problabMs) / Median(labelMs));
     std::printf("problab's resident memory once painted: median %.1f MB\n", Median(rss));
+    std::printf("problab while its video plays: %.1f %% of a core\n", PlayingCpuPercent(dpy, problab, videos));
     XCloseDisplay(dpy);
     return 0;
 }

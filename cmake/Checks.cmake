@@ -41,8 +41,8 @@ if(PROBLAB_SANITIZE)
   # otherwise call it from the runtime rather than from the program, and it replaces nothing
   # that AddressSanitizer needs to see first (the allocator), so the order is not verified.
   # ThreadSanitizer sees the plain reads and writes of the code built with it only, but the C
-  # library calls (memcpy, free) of any library; a library built without it (Qt Multimedia,
-  # its FFmpeg plugin, FFmpeg, GLib, PulseAudio) hands data between its threads under atomics
+  # library calls (memcpy, free) of any library; a library built without it (Qt's base modules
+  # as Debian builds them, FFmpeg, GLib) hands data between its threads under atomics
   # it cannot see, so those calls alone would look like races. It is told to leave out the
   # calls of libraries not built with it, as it leaves out their reads and writes; every access
   # of the program's own code is still checked.

@@ -38,6 +38,12 @@ bool HasSse41() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("sse4.1");
 }
+#ifdef __i386__
+bool HasSse2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("sse2");
+}
+#endif
 
 }  // namespace engine
 #endif

@@ -39,9 +39,9 @@ constexpr Interval HitInterval(std::int32_t n, std::int32_t k) {
     const auto r = static_cast<std::uint32_t>(k) - 1u;                 // the r that gives draw k
     if (m == 0) return r == 0 ? Interval{0, kSeedSpace} : Interval{};  // every draw is 1
     if (r >= m) return {};
-    const auto ceilDiv = [m](std::uint64_t numerator) -> std::uint64_t {
-        return static_cast<std::uint64_t>((static_cast<unsigned __int128>(numerator) << 32) + m - 1) / m;
-    };
+    // ceil(numerator * 2^32 / m) for numerator <= m < 2^32: numerator * 2^32 + m - 1 is at most
+    // 2^64 - 2, so it needs no integer wider than 64 bits (32-bit x86 has none).
+    const auto ceilDiv = [m](std::uint64_t numerator) -> std::uint64_t { return ((numerator << 32) + m - 1) / m; };
     const std::uint64_t low = ceilDiv(r), high = ceilDiv(std::uint64_t(r) + 1);
     return {static_cast<std::uint32_t>(low), high - low};
 }

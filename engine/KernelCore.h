@@ -104,16 +104,17 @@ template <int kLanes, int kChains>
 // Counts a block of the table, `columns` wide (a multiple of kLanes * kVectors) and `rows`
 // high, whose first draw comes after `seed`: kVectors vectors of neighbouring columns at a
 // time go down all the rows, each lane adding its column's step. The hits go into one
-// accumulator a vector (kVectors is 4), which measured 10-15% faster than two on the Zen 5
-// of Kernels.cpp, for every kernel; a lane of one gains at most one hit a row in each group of
-// columns, which stays far below 2^31 for any block of the table.
+// accumulator a vector (kVectors is 4, or 2 where there are only eight vector registers), which
+// measured 10-15% faster than two on the Zen 5 of Kernels.cpp, for every kernel; a lane of one
+// gains at most one hit a row in each group of columns, which stays far below 2^31 for any
+// block of the table.
 template <int kLanes, int kVectors>
 [[gnu::always_inline]] inline std::uint64_t ColumnBlocks(std::uint32_t seed, std::uint32_t columns, std::uint64_t rows,
                                                          std::uint32_t low, std::uint32_t width) {
     using Lanes = typename VectorOf<kLanes>::Lanes;
     using Signed = typename VectorOf<kLanes>::Signed;
     constexpr int kGroup = kLanes * kVectors;
-    static_assert(kColumnAlign % kGroup == 0 && kVectors == 4);
+    static_assert(kColumnAlign % kGroup == 0 && (kVectors == 2 || kVectors == 4));
     const Biased down = Bias(low, width, Jump(kColumns));
     const Biased right = Bias(low, width, Jump(kGroup));
     Lanes top[kVectors];  // the first row of the current group of columns
@@ -140,7 +141,10 @@ template <int kLanes, int kVectors>
             }
         }
     }
-    return Negated<kLanes>(hits[0] + hits[2], hits[1] + hits[3]);
+    if constexpr (kVectors == 4)
+        return Negated<kLanes>(hits[0] + hits[2], hits[1] + hits[3]);
+    else
+        return Negated<kLanes>(hits[0], hits[1]);
 }
 
 // The column loop takes the rows in pieces of 2^27 draws, each a call of its own, which costs

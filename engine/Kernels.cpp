@@ -38,8 +38,9 @@ bool Always() { return true; }
 // Compiler vectors of 128 bits for whatever the target has: NEON on arm64; on x86-64 the
 // baseline SSE2, where the compiler makes the lane multiply of the consecutive lanes out of
 // pmuludq and shuffles (the column loop needs none). The column loop is that of SSE4.1 below,
-// as fast (17 G draws/s on one Zen 5 core), so SSE2 needs no kernel of its own; the consecutive
-// lanes, about 10 operations per 4 draws with the made-up multiply, reach 5.7 G draws/s.
+// as fast (17 G draws/s on one Zen 5 core), so SSE2 needs no kernel of its own there; the
+// consecutive lanes, about 10 operations per 4 draws with the made-up multiply, reach 5.7 G
+// draws/s. On 32-bit x86, whose baseline has no SSE2, integer operations (see Sse2Columns).
 constexpr int kGenericLanes = 4, kGenericChains = 8, kGenericVectors = 4;
 constexpr std::uint64_t kGenericMinRows = 5;
 std::uint64_t GenericBlocks(std::uint32_t* lanes, std::uint64_t blocks, Biased b) {
@@ -70,7 +71,17 @@ std::uint64_t GenericColumns(std::uint32_t seed, std::uint32_t columns, std::uin
 // - AVX-512 consecutive lanes: 2 mask operations per 16 draws, at most 16 draws a cycle; 8
 //   chains of 16 lanes. Both only count what is left below the table's last row and counts of
 //   fewer than kMinRows rows (2^17 draws), at 19-25 G draws/s on 10000 draws.
-constexpr int kAvx2Lanes = 8, kAvx2Chains = 6, kAvx2Vectors = 4;
+// - 32-bit x86 has eight vector registers, not sixteen or thirty-two: four vectors of the
+//   column loop (their columns, steps and hits) do not fit them, two do. With four, every row
+//   went through memory, and 2^31 draws on one thread took 2.7 times as long as with two (AVX-512
+//   133 ms against 50, AVX2 274 against 98, SSE4.1 335 against 202); the consecutive lanes keep
+//   their chains, fewer of which measured slower there too.
+#ifdef __i386__
+constexpr int kX86Vectors = 2;
+#else
+constexpr int kX86Vectors = 4;
+#endif
+constexpr int kAvx2Lanes = 8, kAvx2Chains = 6, kAvx2Vectors = kX86Vectors;
 constexpr std::uint64_t kAvx2MinRows = 4;
 __attribute__((target("avx2"))) std::uint64_t Avx2Blocks(std::uint32_t* lanes, std::uint64_t blocks, Biased b) {
     return VectorBlocks<kAvx2Lanes, kAvx2Chains>(lanes, blocks, b);
@@ -81,7 +92,7 @@ __attribute__((target("avx2"))) std::uint64_t Avx2Columns(std::uint32_t seed, st
 }
 
 // AVX-512F: 16 lanes, 32 registers, compares into masks.
-constexpr int kAvx512Lanes = 16, kAvx512Chains = 8, kAvx512Vectors = 4;
+constexpr int kAvx512Lanes = 16, kAvx512Chains = 8, kAvx512Vectors = kX86Vectors;
 constexpr std::uint64_t kAvx512MinRows = 4;
 __attribute__((target("avx512f"))) std::uint64_t Avx512Blocks(std::uint32_t* lanes, std::uint64_t blocks, Biased b) {
     return VectorBlocks<kAvx512Lanes, kAvx512Chains>(lanes, blocks, b);
@@ -96,7 +107,7 @@ __attribute__((target("avx512f"))) std::uint64_t Avx512Columns(std::uint32_t see
 // loop needs no multiply but to work out its steps, which pmulld makes cheaper too. On the Zen 5
 // above: columns 3 operations per 4 draws, at most 5.3 draws a cycle, 17 G draws/s measured
 // (4.7 a cycle); consecutive lanes at most 4 a cycle, 10-11 G draws/s on 10000 draws.
-constexpr int kSse41Lanes = 4, kSse41Chains = 10, kSse41Vectors = 4;
+constexpr int kSse41Lanes = 4, kSse41Chains = 10, kSse41Vectors = kX86Vectors;
 constexpr std::uint64_t kSse41MinRows = 5;
 __attribute__((target("sse4.1"))) std::uint64_t Sse41Blocks(std::uint32_t* lanes, std::uint64_t blocks, Biased b) {
     ClearUpperHalves();
@@ -109,12 +120,34 @@ __attribute__((target("sse4.1"))) std::uint64_t Sse41Columns(std::uint32_t seed,
     return ColumnBlocks<kSse41Lanes, kSse41Vectors>(seed, columns, rows, low, width);
 }
 
+#ifdef __i386__
+// 32-bit x86 has no SSE2 in its baseline, so there the generic kernel's vectors are made of
+// plain integer operations. The processors of 32-bit lab PCs older than SSE4.1 (Pentium 4,
+// Athlon 64, the first Core 2) get the generic kernel compiled for SSE2, as x86-64's baseline
+// has it: 2^31 draws in 200 ms on one thread of the Zen 5 above, against 540 ms. The generic
+// kernel itself keeps four vectors in its column loop, which with two measured slower there
+// (720 ms).
+__attribute__((target("sse2"))) std::uint64_t Sse2Blocks(std::uint32_t* lanes, std::uint64_t blocks, Biased b) {
+    ClearUpperHalves();
+    return VectorBlocks<kGenericLanes, kGenericChains>(lanes, blocks, b);
+}
+__attribute__((target("sse2"))) std::uint64_t Sse2Columns(std::uint32_t seed, std::uint32_t columns, std::uint64_t rows,
+                                                          std::uint32_t low, std::uint32_t width) {
+    ClearUpperHalves();
+    return ColumnBlocks<kGenericLanes, kX86Vectors>(seed, columns, rows, low, width);
+}
+#endif
+
 constexpr std::array kKernels{
     Kernel{"avx512", &HasAvx512, &CountBy<kAvx512Lanes * kAvx512Chains, &Avx512Blocks, &Avx512Columns, kAvx512MinRows>,
            &Avx512Columns},
     Kernel{"avx2", &HasAvx2, &CountBy<kAvx2Lanes * kAvx2Chains, &Avx2Blocks, &Avx2Columns, kAvx2MinRows>, &Avx2Columns},
     Kernel{"sse4.1", &HasSse41, &CountBy<kSse41Lanes * kSse41Chains, &Sse41Blocks, &Sse41Columns, kSse41MinRows>,
            &Sse41Columns},
+#ifdef __i386__
+    Kernel{"sse2", &HasSse2, &CountBy<kGenericLanes * kGenericChains, &Sse2Blocks, &Sse2Columns, kGenericMinRows>,
+           &Sse2Columns},
+#endif
     Kernel{"generic", &Always,
            &CountBy<kGenericLanes * kGenericChains, &GenericBlocks, &GenericColumns, kGenericMinRows>, &GenericColumns},
 };

@@ -1,3 +1,4 @@
+#include <bit>
 #include <cfenv>
 #include <cmath>
 #include <limits>
@@ -12,18 +13,13 @@
 namespace engine {
 namespace {
 
-using u128 = unsigned __int128;
-constexpr u128 kTwo64 = u128(1) << 64;
+// The exact method works in 64-bit integers alone, which every processor has (32-bit x86 has
+// no 128-bit type): the quotient's significand by long division 32 bits at a time, and the
+// product with 100 in two halves.
 constexpr std::uint64_t kTwo63 = std::uint64_t(1) << 63;
+constexpr std::uint64_t kLow32 = 0xFFFFFFFFu;
 
-int BitLength(u128 v) {
-    int n = 0;
-    while (v != 0) {
-        v >>= 1;
-        ++n;
-    }
-    return n;
-}
+int BitLength(std::uint64_t v) { return static_cast<int>(std::bit_width(v)); }
 
 // A positive number m * 2^-shift with 2^63 <= m < 2^64: a 64-bit significand.
 struct Extended {
@@ -33,36 +29,54 @@ struct Extended {
 
 // Round to nearest, ties to even: whether `kept`, with `rest` cut off below it, goes up to the
 // next value, where `half` is half a unit of the last kept digit.
-template <class T>
-bool RoundsUp(T rest, T half, T kept) {
+bool RoundsUp(std::uint64_t rest, std::uint64_t half, std::uint64_t kept) {
     return rest > half || (rest == half && (kept & 1) != 0);
 }
 
 // The 64-bit significand `kept` * 2^-shift rounded by what was cut off; a carry out of the top
 // bit gives 2^63 with one bit less of shift.
-Extended Rounded(u128 kept, u128 rest, u128 half, int shift) {
-    if (RoundsUp(rest, half, kept)) ++kept;
-    if (kept == kTwo64) return {kTwo63, shift - 1};
-    return {static_cast<std::uint64_t>(kept), shift};
+Extended Rounded(std::uint64_t kept, std::uint64_t rest, std::uint64_t half, int shift) {
+    if (!RoundsUp(rest, half, kept)) return {kept, shift};
+    if (kept == ~std::uint64_t(0)) return {kTwo63, shift - 1};
+    return {kept + 1, shift};
 }
 
-// a / b rounded to a 64-bit significand, ties to even; a and b positive.
+// floor(a * 2^shift / b) and the remainder, for a quotient below 2^64 and b below 2^32: each
+// step brings down up to 32 zero bits, and the remainder before it, below b, shifted by them
+// stays below 2^64.
+struct Division {
+    std::uint64_t quotient, remainder;
+};
+Division ShiftedDivision(std::uint64_t a, int shift, std::uint64_t b) {
+    Division d{a / b, a % b};
+    for (; shift > 0; shift -= 32) {
+        const int bits = shift < 32 ? shift : 32;
+        const std::uint64_t dividend = d.remainder << bits;
+        d = {(d.quotient << bits) | (dividend / b), dividend % b};
+    }
+    return d;
+}
+
+// a / b rounded to a 64-bit significand, ties to even; a and b positive, at most 2^31.
 Extended Quotient(std::uint64_t a, std::uint64_t b) {
     // a / b lies in (2^(la-lb-1), 2^(la-lb+1)), so this shift puts the quotient in
     // (2^62, 2^64); one more bit when it fell below 2^63.
     int shift = 63 + BitLength(b) - BitLength(a);
-    if ((u128(a) << shift) / b < kTwo63) ++shift;
-    const u128 num = u128(a) << shift;
-    const u128 q = num / b;
+    Division d = ShiftedDivision(a, shift, b);
+    if (d.quotient < kTwo63) d = ShiftedDivision(a, ++shift, b);
     // Twice the remainder against the divisor: the remainder against half of it.
-    return Rounded(q, (num % b) * 2, b, shift);
+    return Rounded(d.quotient, d.remainder * 2, b, shift);
 }
 
-// x * 100 rounded to a 64-bit significand, ties to even.
+// x * 100 rounded to a 64-bit significand, ties to even. The product, high * 2^64 + low, is at
+// least 50 * 2^64, so the bits of `high` are the `drop` bits cut off below the significand.
 Extended TimesHundred(Extended x) {
-    const u128 product = u128(x.m) * 100u;
-    const int drop = BitLength(product) - 64;
-    return Rounded(product >> drop, product & ((u128(1) << drop) - 1), u128(1) << (drop - 1), x.shift - drop);
+    const std::uint64_t lowHalf = (x.m & kLow32) * 100u;
+    const std::uint64_t highHalf = (x.m >> 32) * 100u + (lowHalf >> 32);
+    const std::uint64_t high = highHalf >> 32, low = (highHalf << 32) | (lowHalf & kLow32);
+    const int drop = BitLength(high);
+    const std::uint64_t mask = (std::uint64_t(1) << drop) - 1;
+    return Rounded((high << (64 - drop)) | (low >> drop), low & mask, std::uint64_t(1) << (drop - 1), x.shift - drop);
 }
 
 // To the nearest whole number, ties to even. Every quotient of 32-bit integers times 100 lies

@@ -10,20 +10,20 @@
 #include "platform/Controls.h"
 #include "platform/Session.h"
 #include "platform/SystemSetup.h"
+#include "platform/media/DecoderLibrary.h"
 
 TApplication* Application = nullptr;
 
 TApplication::TApplication(int& argc, char** argv) {
-    ChooseMediaBackend();
     if (QCoreApplication::instance() == nullptr) app_ = StartQt(argc, argv);
     Application = this;
     title_ = TitleFromFileName(ProgramFile());
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128, 256})
         icon.addFile(QString(":/problab/icons/%1/problab.png").arg(size), QSize(size, size));
-    // After the icon, which has Qt load its image format plugins: while the media backend loads,
-    // every other load of a library waits for it.
-    PreloadMediaBackend();
+    // After the icon, which has Qt load its image format plugins: while the decoder's module and
+    // FFmpeg's libraries load, every other load of a library waits for them.
+    DecoderLibrary::Preload();
     RegisterTahoma();
     QApplication::setPalette(DesignedPalette());
     if (!icon.isNull()) QApplication::setWindowIcon(icon);

@@ -124,7 +124,7 @@ debian_root_enter() {
     # What the command inside sees of the caller's environment: only what a build and its tests
     # are told from outside, never the machine's paths.
     local pass=() name
-    for name in CI TERM PROBLAB_BUILD_DIR PROBLAB_OTHER_PACKAGE PROBLAB_QT_JOBS PROBLAB_JOBS PROBLAB_SCREEN \
+    for name in CI TERM PROBLAB_BUILD_DIR PROBLAB_QT_JOBS PROBLAB_JOBS PROBLAB_SCREEN \
         PROBLAB_WINDOWS_BUILD_DIR ${PROBLAB_ROOT_PASS:-}; do
         [ -n "${!name:-}" ] && pass+=("$name=${!name}")
     done

@@ -2,11 +2,11 @@
 # test.sh and windows.sh; it installs only what is missing and says what it installs.
 
 # Building the program and running it.
-# Qt Multimedia plays the videos through its FFmpeg backend, which libqt6multimedia6 brings
-# with the FFmpeg libraries it needs. fonts-wine brings the Tahoma the windows are laid out for.
+# The program decodes its videos with FFmpeg's libraries (their -dev packages, found with
+# pkg-config). fonts-wine brings the Tahoma the windows are laid out for.
 # shellcheck disable=SC2034 # for the scripts that source this file
 PROBLAB_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-multimedia-dev qt6-svg-dev libgl-dev qt6-qpa-plugins
+  qt6-base-dev qt6-svg-dev libgl-dev qt6-qpa-plugins libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   fonts-wine)
 # Everything the tests and benchmarks use besides: doctest, for the tests without Qt;
 # libxtst-dev, for the run benchmark's clicks through XTest, and libxdamage-dev, for the soak's
@@ -19,19 +19,19 @@ PROBLAB_TEST_PACKAGES=(libbenchmark-dev doctest-dev libxtst-dev libxdamage-dev f
   desktop-file-utils appstream dpkg-dev file lintian
   dbus-daemon at-spi2-core python3-pyatspi qt6-gtk-platformtheme
   orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng locales
-  g++-aarch64-linux-gnu qemu-user)  # the engine's tests built for arm64, run under qemu
+  g++-aarch64-linux-gnu qemu-user  # the engine's tests built for arm64, run under qemu
+  g++-i686-linux-gnu)  # and for 32-bit x86, run as they are (g++-multilib would remove the arm64 one)
 
 # The Windows build (scripts/windows.sh), in Debian 13 (the machine, or its Debian 13 root):
-# MinGW-w64, the host Qt whose moc, uic, rcc and qsb the Windows Qt is built with (and dpkg-dev,
-# patch and xz to unpack its source; Eigen, the headers Qt Multimedia's sound code is built
-# with, which Debian's source leaves out), nasm for FFmpeg's decoders and ffmpeg (whose package
-# names the source version to build), Wine, NSIS and msitools (wixl builds the MSI, msiinfo
-# reads it back), doctest and the X tools of the tests; ffmpeg also decodes the videos' frames
-# that the e2e tests compare the video panel with.
+# MinGW-w64, the host Qt whose moc, uic and rcc the Windows Qt is built with (and dpkg-dev, patch
+# and xz to unpack its source), nasm for FFmpeg's decoders and ffmpeg (whose package names the
+# source version to build), pkg-config to find that FFmpeg, Wine, NSIS and msitools (wixl builds
+# the MSI, msiinfo reads it back), doctest and the X tools of the tests; ffmpeg also decodes the
+# videos' frames that the e2e tests compare the video panel with.
 # shellcheck disable=SC2034 # for the scripts that source this file
 PROBLAB_WINDOWS_DEBIAN13_PACKAGES=(cmake ninja-build make dpkg-dev xz-utils patch nasm ffmpeg
   g++-mingw-w64-x86-64-posix mingw-w64-tools
-  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-shadertools-dev qt6-shader-baker libeigen3-dev
+  qt6-base-dev qt6-base-dev-tools pkg-config
   wine wine64 nsis wixl msitools unzip doctest-dev
   xvfb xauth xdotool x11-utils xclip imagemagick openbox fonts-wine)
 

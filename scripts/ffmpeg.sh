@@ -5,35 +5,32 @@
 # it all and sets ffmpeg_prefix. The script that sources it gives cache, qt_jobs and log.
 # shellcheck disable=SC2154 # cache, qt_jobs and log are the sourcing build's
 
+# Every target's build: the libraries alone, and nothing found on the build machine.
+ffmpeg_build_args=(--disable-programs --disable-doc --disable-autodetect)
 # What the program's decoder needs of FFmpeg, on every target: the videos are Windows Media
-# Video 8 (WMV2) in ASF, with no sound, read through the decoder's own I/O callbacks and
-# converted with swscale. No hardware decoding (a 224x168 WMV2 is nothing for the CPU, and no
-# decoder of these videos has a hardware path), nothing found on the build machine.
-ffmpeg_decoder_args=(--disable-programs --disable-doc --disable-autodetect --disable-network
-    --disable-everything --enable-demuxer=asf --enable-decoder=wmv2
+# Video 8 (WMV2) in ASF, with no sound, read through the decoder's own I/O callbacks (no
+# protocol) and converted with swscale (no sound resampling). No hardware decoding: a 224x168
+# WMV2 is nothing for the CPU, and no decoder of these videos has a hardware path.
+ffmpeg_decoder_args=(--disable-network --disable-everything --enable-demuxer=asf --enable-decoder=wmv2
     --disable-avdevice --disable-avfilter --disable-swresample --enable-swscale)
 
 # The configure arguments of a target, besides the cross compiler that ffmpeg_cross_args names.
 ffmpeg_target_args() {
     case $1 in
-        # Qt Multimedia's FFmpeg backend links all five libraries (avformat, avcodec, avutil,
-        # swresample, swscale) and reads a file through a stream of its own or the file
-        # protocol; DLLs with Windows' own threads, which need no DLL.
-        mingw) printf '%s\n' --enable-shared --disable-static --disable-programs --disable-doc \
-            --disable-autodetect --enable-w32threads --disable-network \
-            --disable-everything --enable-demuxer=asf --enable-decoder=wmv2 --enable-protocol=file \
-            --disable-avdevice --disable-avfilter --enable-swscale --enable-swresample ;;
+        # 64-bit Windows: DLLs, with Windows' own threads, which need no DLL.
+        mingw-x64) printf '%s\n' --enable-shared --disable-static "${ffmpeg_build_args[@]}" --enable-w32threads \
+            "${ffmpeg_decoder_args[@]}" ;;
         # Static libraries for emcc, single-threaded as the page is; no assembly, which is
         # written for real processors; the tools that the build runs on the build machine are
         # built by Debian's clang.
         wasm) printf '%s\n' --enable-static --disable-shared --disable-pthreads --disable-asm \
-            --disable-runtime-cpudetect --disable-debug "${ffmpeg_decoder_args[@]}" ;;
+            --disable-runtime-cpudetect --disable-debug "${ffmpeg_build_args[@]}" "${ffmpeg_decoder_args[@]}" ;;
         *) log "no FFmpeg target $1"; return 2 ;;
     esac
 }
 ffmpeg_cross_args() {
     case $1 in
-        mingw) printf '%s\n' --target-os=mingw32 --arch=x86_64 --cross-prefix=x86_64-w64-mingw32- \
+        mingw-x64) printf '%s\n' --target-os=mingw32 --arch=x86_64 --cross-prefix=x86_64-w64-mingw32- \
             --cc=x86_64-w64-mingw32-gcc-posix ;;
         wasm) printf '%s\n' --target-os=none --arch=x86_32 --enable-cross-compile --cc=emcc --cxx=em++ \
             --ar=emar --ranlib=emranlib --nm=llvm-nm-19 --host-cc=clang-19 ;;
@@ -45,7 +42,7 @@ ffmpeg_debian_version() { dpkg-query -W -f='${source:Version}' ffmpeg; }
 
 # What a target's build is made from: Debian's source version and the configuration.
 ffmpeg_recipe() {
-    { ffmpeg_debian_version; ffmpeg_target_args "${1:-mingw}"; } | sha256sum | cut -c1-16
+    { ffmpeg_debian_version; ffmpeg_target_args "$1"; } | sha256sum | cut -c1-16
 }
 
 build_ffmpeg() {

@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # Qt's base module built with ThreadSanitizer, for the tsan preset's tests of the media player.
 # ThreadSanitizer sees only the locks of code built with it: Debian's Qt locks with futexes of
-# its own, so against it every queued or blocking-queued call between the player's threads
-# looks like a race. This builds Debian 13's own source of its qtbase (the version of its
-# qt6-base-dev) with -DFEATURE_sanitize_thread=ON, once, into the cache. The rest of Qt that
-# the program loads (Qt Multimedia, its FFmpeg plugin, Qt Quick under it) stays Debian's: it is
-# built from the same version, so it links against this qtbase as against Debian's own.
+# its own, so against it every queued call between the player's threads looks like a race.
+# This builds Debian 13's own source of its qtbase (the version of its qt6-base-dev) with
+# -DFEATURE_sanitize_thread=ON, once, into the cache; the program, built against Debian's Qt
+# headers of the same version, loads it in place of Debian's own.
 #   bash scripts/qt-tsan.sh           build the Qt, or find it built, and print its folder
 # It runs in Debian 13: on this machine if it is Debian 13, else in the Debian 13 root of
 # scripts/debian-root.sh. Sourced, it gives qt_tsan_prefix and build_qt_tsan to test.sh.
@@ -21,11 +20,11 @@ qt_tsan_log() { echo "qt-tsan.sh: $*" >&2; }
 . "$(dirname "${BASH_SOURCE[0]}")/debian-sources.sh"
 
 # What qtbase's build needs in Debian 13 besides the compiler, for the features that Debian's
-# own Qt Multimedia, Qt Quick and Qt's FFmpeg plugin link against (Vulkan, OpenGL, EGL, D-Bus,
-# ICU, SSL, the system's image, font, text and compression libraries).
+# own Qt has (Vulkan, OpenGL, EGL, D-Bus, ICU, SSL, the system's image, font, text and
+# compression libraries), so that it stands in for Debian's qtbase.
 # shellcheck disable=SC2034 # for test.sh, which installs them with the suite's packages
 PROBLAB_QT_TSAN_PACKAGES=(cmake ninja-build g++ dpkg-dev xz-utils pkg-config
-  qt6-base-dev qt6-multimedia-dev
+  qt6-base-dev
   libgl-dev libegl-dev libvulkan-dev libdbus-1-dev libglib2.0-dev libicu-dev libssl-dev
   libdouble-conversion-dev libpcre2-dev zlib1g-dev libzstd-dev libb2-dev libbrotli-dev
   libpng-dev libjpeg-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev libmd4c-dev
@@ -97,8 +96,6 @@ build_qt_tsan_here() {
         return 1
     }
     cmake --install "$work/build" >"$work/install.log" 2>&1
-    # Debian's media backends, found by Qt Multimedia where this Qt keeps its plugins.
-    ln -sfn "$(qtpaths6 --query QT_INSTALL_PLUGINS)/multimedia" "$prefix/plugins/multimedia"
     local seconds=$((SECONDS - start))
     qt_tsan_log "qtbase built in $seconds s with $jobs jobs"
     echo "$recipe" >"$prefix/problab-qt-complete"

@@ -30,23 +30,9 @@ if [ -n "$version" ]; then
     . "$root/scripts/debian-root.sh"
     debian_root_ensure "$version"
     cd "$root"
-    # This machine's package, where its own test command has built the program, goes to the
-    # other release's suite to be installed there too (e2e_package_other_release).
-    here_build=${PROBLAB_BUILD_DIR:-$root/build}
-    other=
-    if [ -f "$here_build/CPackConfig.cmake" ]; then
-        cmake --build "$here_build" --target package >"$here_build/package.log" 2>&1 || {
-            cat "$here_build/package.log" >&2
-            echo "problab: could not make this machine's package in $here_build" >&2
-            exit 1
-        }
-        other=$(ls "$here_build"/problab_*.deb)
-    else
-        echo "problab: no build of this machine's in $here_build (bash scripts/test.sh makes it): its package is not installed on Debian $version in this run"
-    fi
     # The other release's build has a folder of its own: its CMake cache and objects are that
     # release's, and this machine's build/ stays as it is.
-    PROBLAB_BUILD_DIR=$root/build-debian$version${preset:+-$preset} PROBLAB_OTHER_PACKAGE=$other \
+    PROBLAB_BUILD_DIR=$root/build-debian$version${preset:+-$preset} \
         debian_root_run "$version" bash scripts/test.sh ${preset:+--preset "$preset"}
     exit
 fi

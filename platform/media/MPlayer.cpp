@@ -1,26 +1,62 @@
 #include "platform/media/MPlayer.h"
 
+#include <QEventLoop>
 #include <QFileInfo>
-#include <QMediaPlayer>
 #include <QTimer>
-#include <QVideoFrame>
-#include <mutex>
 #include <utility>
 
-#include "platform/media/MediaDevice.h"
-#include "platform/media/MediaSource.h"
-#include "platform/media/PlayerWait.h"
+#include "platform/media/VideoStream.h"
 
 namespace {
 
-// How long an open may take before the player gives up on the file. The media layer answers
-// every open long before; this is for a media layer that never does.
+// How long an open may take before the player gives up on the file. A local file opens in
+// a few milliseconds; this is for a disk or a network share that never answers.
 constexpr int kOpenTimeoutMs = 15000;
 
 std::string Text(const char* utf8, const QString& name) { return QString::fromUtf8(utf8).arg(name).toStdString(); }
+EMCIDeviceError NotFound(const QString& name) { return EMCIDeviceError(Text("Не найден видеофайл «%1»", name)); }
 EMCIDeviceError NoAccess(const QString& name) { return EMCIDeviceError(Text("Нет доступа к видеофайлу «%1»", name)); }
+EMCIDeviceError Unopenable(const QString& name) {
+    return EMCIDeviceError(Text("Видеофайл «%1» не удаётся открыть: неизвестный формат или нет декодера", name));
+}
 
 }  // namespace
+
+// An open video as the player keeps it, on the GUI thread.
+struct TMediaPlayer::Device {
+    std::uint64_t serial = 0;
+    std::shared_ptr<StreamRelay> relay;
+    VideoStream* stream = nullptr;  // on its thread, where it is deleted
+    int plays = 0;                  // the number of the play under way, or of the last one
+    bool playing = false;
+    bool notifyOnEnd = false;
+    bool displayAttached = false;
+
+    StreamRelay::Answer Answer() const {
+        const std::lock_guard lock(relay->mutex);
+        return relay->answer;
+    }
+};
+
+TMediaPlayer::TMediaPlayer(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::NoFocus);
+    if (PROBLAB_VIDEO_THREAD) {
+        decodeThread_ = std::make_unique<QThread>();
+        decodeThread_->setObjectName("problab video");
+        decodeThread_->start();
+    }
+}
+
+TMediaPlayer::~TMediaPlayer() {
+    Close();
+    // The streams let go of go with their thread, which deletes what is posted to it for
+    // deletion as it ends; without one they are still here.
+    if (decodeThread_ != nullptr) {
+        decodeThread_->quit();
+        decodeThread_->wait();
+    }
+    for (QPointer<VideoStream>& stream : closed_) delete stream.data();
+}
 
 bool TMediaPlayer::TakeWait(bool byDefault) {
     const bool wait = pendingWait_.value_or(byDefault);
@@ -43,7 +79,7 @@ void TMediaPlayer::Loaded() {
 }
 
 // The close of a command: takes the pending settings and hands the device, if any, to the
-// caller, which keeps it for a restart or tears it down.
+// caller, which tears it down.
 std::unique_ptr<TMediaPlayer::Device> TMediaPlayer::Detach(bool& notify) {
     TakeWait(true);
     notify = TakeNotify(false);
@@ -51,28 +87,18 @@ std::unique_ptr<TMediaPlayer::Device> TMediaPlayer::Detach(bool& notify) {
 }
 
 void TMediaPlayer::Open() {
-    std::unique_ptr<Device> previous;
     if (device_ != nullptr) {
         bool closeNotify = false;
-        previous = Detach(closeNotify);
+        TearDown(Detach(closeNotify));
         if (closeNotify) Notify();
     }
     const bool wait = TakeWait(true);
     const bool notify = TakeNotify(false);
 
     const QFileInfo file(TApplication::FindDataFile(fileName_));
-    if (!file.exists() || !file.isFile() || !file.isReadable()) {
-        TearDown(std::move(previous));
-        if (!file.exists()) throw EMCIDeviceError(Text("Не найден видеофайл «%1»", fileName_));
-        throw NoAccess(fileName_);
-    }
-    std::unique_ptr<Device> device;
-    if (previous != nullptr && Restart(*previous, file)) {
-        device = std::move(previous);
-    } else {
-        TearDown(std::move(previous));
-        device = Load(file);
-    }
+    if (!file.exists()) throw NotFound(fileName_);
+    if (!file.isFile() || !file.isReadable()) throw NoAccess(fileName_);
+    std::unique_ptr<Device> device = Start(file.absoluteFilePath());
     if (wait) {
         try {
             WaitUntilOpen(*device);
@@ -86,99 +112,114 @@ void TMediaPlayer::Open() {
     if (notify) Notify();
 }
 
-std::unique_ptr<TMediaPlayer::Device> TMediaPlayer::Load(const QFileInfo& file) {
-    // A media layer that ends the program as it starts leaves only the start-up failure box.
-    MediaSource::RequireMediaLayer([](const Exception& e) {
-        if (Application != nullptr) Application->ShowStartupFailure(e);
-    });
-    auto device = std::make_unique<Device>(file, this, ++serial_, frameContext_);
-    Device* d = device.get();
-    // The player's first connections, so they run before those of any wait: a wait that looks
-    // at the answer finds it already noted.
-    // The first error is the one reported: a backend may say that the media is invalid before
-    // it says why, or the other way round.
-    connect(d->player, &QMediaPlayer::errorOccurred, this, [d](QMediaPlayer::Error error) {
-        if (error == QMediaPlayer::NoError) return;
-        if (d->error == QMediaPlayer::NoError) d->error = error;
-        d->answer = Device::Answer::Failed;
-    });
-    connect(d->player, &QMediaPlayer::mediaStatusChanged, this, [this, d](QMediaPlayer::MediaStatus status) {
-        switch (status) {
-        case QMediaPlayer::LoadedMedia:
-        case QMediaPlayer::BufferedMedia:
-            if (d->answer == Device::Answer::None) d->answer = Device::Answer::Loaded;
-            if (status == QMediaPlayer::LoadedMedia) AttachDisplay();
-            break;
-        case QMediaPlayer::InvalidMedia: d->answer = Device::Answer::Failed; break;
-        case QMediaPlayer::EndOfMedia:
-            if (d->notifyOnEnd) {
-                d->notifyOnEnd = false;
-                Notify();
-            }
-            break;
-        default: break;
-        }
-    });
-    // Qt says that it could not make the player only in the player's error, set before
-    // anything could listen.
-    if (d->player->error() != QMediaPlayer::NoError)
-        throw EMCIDeviceError(Text("Qt Multimedia не даёт проигрывателя видео: %1", d->player->errorString()));
-    if (!d->source.Attach(*d->player, d->path, frameContext_)) throw NoAccess(fileName_);
+// A new stream for the file at `path`, opening it on its thread.
+std::unique_ptr<TMediaPlayer::Device> TMediaPlayer::Start(const QString& path) {
+    auto device = std::make_unique<Device>();
+    device->serial = ++serial_;
+    device->relay = std::make_shared<StreamRelay>();
+    device->relay->wake = [this, serial = device->serial] {
+        QMetaObject::invokeMethod(
+            this, [this, serial] { Collect(serial); }, Qt::QueuedConnection);
+    };
+    device->stream = new VideoStream(device->relay);
+    if (decodeThread_ != nullptr) device->stream->moveToThread(decodeThread_.get());
+    Post(device->stream, [stream = device->stream, path] { stream->Open(path); });
     return device;
 }
 
-// Brings the device back to where a fresh open of the same file leaves it: stopped at the
-// beginning, its end no longer reported, its frames in flight dropped, and nothing of the
-// stream that ends here taken for the new one's. Refuses (and the file is opened afresh) when
-// the file changed, or when the device has not loaded or has failed since.
-bool TMediaPlayer::Restart(Device& d, const QFileInfo& file) {
-    if (!d.Holds(file)) return false;
-    d.source.PrepareRestart();
-    if (d.answer != Device::Answer::Loaded) return false;
-    {
-        const std::lock_guard lock(d.relay->mutex);
-        d.relay->serial = ++serial_;
-    }
-    d.notifyOnEnd = false;
-    if (!d.source.StopAtBeginning(*d.player, kOpenTimeoutMs, [&d] { return d.answer == Device::Answer::Failed; }))
-        return false;
-    return d.answer == Device::Answer::Loaded;
+// Runs the command on the stream's thread: queued behind the commands before it, or at once
+// where the stream runs on this thread.
+void TMediaPlayer::Post(VideoStream* stream, std::function<void()> command) {
+    if (stream->thread() == QThread::currentThread())
+        command();
+    else
+        QMetaObject::invokeMethod(stream, std::move(command), Qt::QueuedConnection);
 }
 
 void TMediaPlayer::WaitUntilOpen(Device& device) {
-    Device* d = &device;
-    const auto answered = [d] { return d->answer != Device::Answer::None; };
+    using A = StreamRelay::Answer;
+    const auto answered = [&device] { return device.Answer() != A::None; };
     bool held = static_cast<bool>(HoldOpen);
     if (!answered() || held) {
-        PlayerWait wait(*d->player, kOpenTimeoutMs, [&] { return !held && answered(); });
+        waitingFor_ = &device;
         if (held) {
-            QTimer::singleShot(0, wait.Context(), [&] {
+            QTimer::singleShot(0, this, [&] {
                 HoldOpen();
                 held = false;
-                wait.Check();
+                if (waiting_ != nullptr) waiting_->quit();
             });
         }
-        wait.Run();
+        Wait([&] { return !held && answered(); }, kOpenTimeoutMs);
+        waitingFor_ = nullptr;
     }
-    // Invalid media with no error said (or not yet) is media that nothing takes.
-    if (d->answer == Device::Answer::Failed)
-        Refuse(d->error != QMediaPlayer::NoError ? d->error : QMediaPlayer::FormatError);
-    if (!answered()) throw EMCIDeviceError("Unknown error code");
+    switch (device.Answer()) {
+    case A::Video:
+    case A::NoVideo: return;
+    case A::Missing: throw NotFound(fileName_);
+    case A::NoAccess: throw NoAccess(fileName_);
+    case A::UnknownFormat: throw Unopenable(fileName_);
+    case A::NoDecoder: {
+        const std::lock_guard lock(device.relay->mutex);
+        throw EMCIDeviceError(device.relay->noDecoder);
+    }
+    case A::None: throw EMCIDeviceError("Unknown error code");
+    }
 }
 
-void TMediaPlayer::Refuse(int error) {
-    switch (error) {
-    case QMediaPlayer::FormatError:
-    case QMediaPlayer::ResourceError:  // the file is there and readable, but nothing takes its content
-        throw EMCIDeviceError(
-            Text("Видеофайл «%1» не удаётся открыть: неизвестный формат или нет декодера", fileName_));
-    case QMediaPlayer::AccessDeniedError: throw NoAccess(fileName_);
-    default: throw EMCIDeviceError("Unknown error code");
+// A nested event loop on the GUI thread, excluding user input, until `done` holds when the
+// stream waited for has something new (or when a command posted into the wait says so), or
+// until `deadlineMs` have passed (no deadline when it is negative).
+void TMediaPlayer::Wait(const std::function<bool()>& done, int deadlineMs) {
+    QEventLoop loop;
+    bool late = false;
+    QTimer deadline;
+    if (deadlineMs >= 0) {
+        deadline.setSingleShot(true);
+        connect(&deadline, &QTimer::timeout, &loop, [&] {
+            late = true;
+            loop.quit();
+        });
+        deadline.start(deadlineMs);
+    }
+    QEventLoop* outer = std::exchange(waiting_, &loop);
+    while (!done() && !late) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    waiting_ = outer;
+}
+
+// What the stream has for the player: its answer, a picture, its end. Posted by the stream
+// whenever it has something new, once until it has been looked at.
+void TMediaPlayer::Collect(std::uint64_t serial) {
+    Device* d = device_ != nullptr && device_->serial == serial           ? device_.get()
+                : waitingFor_ != nullptr && waitingFor_->serial == serial ? waitingFor_
+                                                                          : nullptr;
+    if (d == nullptr) return;
+    QImage picture;
+    bool ended = false;
+    {
+        const std::lock_guard lock(d->relay->mutex);
+        d->relay->wakePosted = false;
+        if (d->relay->picturePlay == d->plays) picture = std::exchange(d->relay->picture, QImage());
+        ended = d->relay->ended && d->relay->positionPlay == d->plays;
+    }
+    if (waiting_ != nullptr) waiting_->quit();
+    if (d != device_.get()) return;  // still opening
+    // An open that did not wait has its display once its answer says there is video.
+    AttachDisplay();
+    if (!picture.isNull() && d->displayAttached)
+        if (auto* panel = qobject_cast<TPanel*>(display_.data())) panel->ShowVideoFrame(picture);
+    if (ended && d->playing) {
+        d->playing = false;
+        if (d->notifyOnEnd) {
+            d->notifyOnEnd = false;
+            Notify();
+        }
     }
 }
 
 void TMediaPlayer::AttachDisplay() {
-    if (device_ == nullptr || device_->displayAttached || display_.isNull() || !device_->player->hasVideo()) return;
+    if (device_ == nullptr || device_->displayAttached || display_.isNull() ||
+        device_->Answer() != StreamRelay::Answer::Video)
+        return;
     // Only a panel can show video; any other display is dropped without a word.
     if (qobject_cast<TPanel*>(display_.data()) == nullptr) {
         display_ = nullptr;
@@ -187,30 +228,17 @@ void TMediaPlayer::AttachDisplay() {
     device_->displayAttached = true;
 }
 
-void TMediaPlayer::ShowFrame(quint64 serial, const QImage& image, const QVideoFrame& unconverted) {
-    if (device_ == nullptr || !device_->displayAttached || device_->relay->serial != serial) return;
-    auto* panel = qobject_cast<TPanel*>(display_.data());
-    if (panel == nullptr) return;
-    // A pixel format of no common kind: Qt converts it, whatever that takes.
-    panel->ShowVideoFrame(image.isNull() ? unconverted.toImage() : image);
-}
-
 void TMediaPlayer::Play() {
     const bool wait = TakeWait(false);
     const bool notify = TakeNotify(true);
     if (device_ == nullptr) throw EMCIDeviceError("No MCI device open");
     Device* d = device_.get();
     d->notifyOnEnd = notify;
-    d->player->setPosition(0);
-    d->player->play();
-    if (wait && d->player->playbackState() == QMediaPlayer::PlayingState) {
-        // Until the video ends, or fails on its way.
-        PlayerWait toTheEnd(*d->player, -1, [d] {
-            return d->player->playbackState() != QMediaPlayer::PlayingState || d->answer == Device::Answer::Failed;
-        });
-        connect(d->player, &QMediaPlayer::playbackStateChanged, toTheEnd.Context(), [&toTheEnd] { toTheEnd.Check(); });
-        toTheEnd.Run();
-    }
+    d->playing = true;
+    const int play = ++d->plays;
+    Post(d->stream, [stream = d->stream, play, start = VideoStream::Clock::now()] { stream->Play(play, start); });
+    // Until the video ends, or fails on its way.
+    if (wait) Wait([d] { return !d->playing; }, -1);
 }
 
 void TMediaPlayer::Close() {
@@ -221,13 +249,35 @@ void TMediaPlayer::Close() {
     if (notify) Notify();
 }
 
-bool TMediaPlayer::IsPlaying() const {
-    return device_ != nullptr && device_->player->playbackState() == QMediaPlayer::PlayingState;
+// A closed device stops showing and reporting at once; its stream stops reading and is
+// deleted on its thread once it has done what it is doing, so that no command waits for it.
+void TMediaPlayer::TearDown(std::unique_ptr<Device> device) {
+    if (device == nullptr) return;
+    {
+        const std::lock_guard lock(device->relay->mutex);
+        device->relay->wake = nullptr;
+    }
+    device->relay->stop = true;
+    if (auto* panel = qobject_cast<TPanel*>(display_.data()); panel != nullptr && device->displayAttached)
+        panel->ClearVideo();
+    // One on this thread (no decode thread) is deleted by the destructor if the event loop has
+    // not by then; one on the decode thread goes with the thread.
+    if (device->stream->thread() == thread()) {
+        std::erase_if(closed_, [](const QPointer<VideoStream>& s) { return s.isNull(); });
+        closed_.emplace_back(device->stream);
+    }
+    device->stream->deleteLater();
 }
 
-qint64 TMediaPlayer::Position() const { return device_ != nullptr ? device_->player->position() : 0; }
+bool TMediaPlayer::IsPlaying() const { return device_ != nullptr && device_->playing; }
 
-bool TMediaPlayer::HasVideo() const { return device_ != nullptr && device_->player->hasVideo(); }
+qint64 TMediaPlayer::Position() const {
+    if (device_ == nullptr) return 0;
+    const std::lock_guard lock(device_->relay->mutex);
+    return device_->relay->positionPlay == device_->plays ? device_->relay->position : 0;
+}
+
+bool TMediaPlayer::HasVideo() const { return device_ != nullptr && device_->Answer() == StreamRelay::Answer::Video; }
 
 quint64 TMediaPlayer::FramesArrived() const { return device_ != nullptr ? device_->relay->arrived.load() : 0; }
 

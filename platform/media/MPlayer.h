@@ -1,12 +1,14 @@
 // The media player: opens one video file at a time and plays it in a display panel. The
 // window never shows the player itself; the program drives it by its settings and commands.
-// Its commands run on the GUI thread (MPlayer.cpp); its devices live on two more threads, one
-// that turns decoded frames into pictures and one that stops closed devices (MediaDevice.cpp).
+// Its commands run on the GUI thread (MPlayer.cpp). Each open makes a stream (VideoStream.h)
+// that reads, decodes and times the video on the player's decode thread and hands the
+// pictures back to be shown in the panel (Panel.h).
 #pragma once
 
 #include <QPointer>
 #include <QThread>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,9 +17,9 @@
 #include "platform/Controls.h"
 #include "platform/Forms.h"
 
-class QFileInfo;
-class QImage;
-class QVideoFrame;
+class QEventLoop;
+class VideoStream;
+struct StreamRelay;
 
 class TMediaPlayer : public QWidget, public TComponent {
     Q_OBJECT
@@ -43,14 +45,10 @@ public:
     void SetWait(bool wait) { pendingWait_ = wait; }
     void SetNotify(bool notify) { pendingNotify_ = notify; }
 
-    // Closes an open device, then opens FileName (relative names are looked up in the working
-    // directory, then in the program's data folder). Unless told not to wait, returns only once
-    // the file is open or has failed; meanwhile no user input is handled. Failures throw
-    // EMCIDeviceError. The same file, unchanged since it was opened, is not opened anew: its
-    // device is stopped and rewound, which is what a close and a new open would give, without
-    // waiting for either (a media layer that cannot queue a stop behind a start still under way
-    // is waited for until it has stopped); a device that failed since, or a file that changed,
-    // is opened afresh.
+    // Closes an open device, then opens FileName afresh (relative names are looked up in the
+    // working directory, then in the program's data folder): the file as it is now, whatever
+    // was opened before. Unless told not to wait, returns only once the file is open or has
+    // failed; meanwhile no user input is handled. Failures throw EMCIDeviceError.
     void Open();
     // Starts playing from the beginning and returns at once, unless told to wait: then once the
     // video has ended or failed.
@@ -59,17 +57,17 @@ public:
 
     bool IsOpen() const { return device_ != nullptr; }
     bool IsPlaying() const;
-    // Milliseconds from the beginning of the open video.
+    // Milliseconds from the beginning of the open video, where the play has got to.
     qint64 Position() const;
     bool HasVideo() const;
-    // For tests: the frames that the open video has delivered so far, counted where they
-    // arrive from the media layer, before the GUI thread shows them.
+    // For tests: the pictures that the open video has delivered so far, counted where they
+    // arrive from the decode thread, before the GUI thread shows them.
     quint64 FramesArrived() const;
     // Runs when a command that asked for notification has completed.
     TNotifyEvent OnNotify;
 
     // For tests: when set, every open that waits goes on waiting until this returns, as it would
-    // for a slow media layer. It is called from inside the wait, while user input is excluded.
+    // for a slow disk. It is called from inside the wait, while user input is excluded.
     std::function<void()> HoldOpen;
 
     void ResolveReferences(TForm* owner) override;
@@ -77,18 +75,17 @@ public:
 
 private:
     struct Device;
-    struct FrameRelay;
     bool TakeWait(bool byDefault);
     bool TakeNotify(bool byDefault);
     std::unique_ptr<Device> Detach(bool& notify);
-    std::unique_ptr<Device> Load(const QFileInfo& file);
-    bool Restart(Device& device, const QFileInfo& file);
+    std::unique_ptr<Device> Start(const QString& path);
     void WaitUntilOpen(Device& device);
+    void Wait(const std::function<bool()>& done, int deadlineMs);
     void TearDown(std::unique_ptr<Device> device);
     void AttachDisplay();
-    void ShowFrame(quint64 serial, const QImage& image, const QVideoFrame& unconverted);
+    void Collect(std::uint64_t serial);
+    void Post(VideoStream* stream, std::function<void()> command);
     void Notify();
-    [[noreturn]] void Refuse(int error);
 
     QString fileName_;
     bool autoOpen_ = false;
@@ -99,13 +96,14 @@ private:
     QPointer<QWidget> display_;
     std::optional<bool> pendingWait_, pendingNotify_;
     std::unique_ptr<Device> device_;
-    // Closed devices not yet deleted: each is deleted once the command that closed it is over,
-    // and the destructor deletes those still here.
-    std::vector<QPointer<Device>> closedDevices_;
-    quint64 serial_ = 0;
-    // The frame thread: decoded frames arrive and are converted to pictures here (and on
-    // Windows the video's bytes are read here), never waiting for the GUI thread, so a video
-    // plays on while a run counts, and stopping a playing video costs nothing.
-    QThread frameThread_;
-    QObject* frameContext_ = nullptr;
+    std::uint64_t serial_ = 0;
+    // A wait in a command: the loop it runs, and the device being opened that it waits for.
+    QEventLoop* waiting_ = nullptr;
+    Device* waitingFor_ = nullptr;
+    // Streams on the GUI thread let go of and not yet deleted; the destructor deletes those
+    // still here.
+    std::vector<QPointer<VideoStream>> closed_;
+    // Where the streams run: a thread of the player's own, so that a video plays on while a
+    // run counts or a handler blocks, unless the layer is built without threads.
+    std::unique_ptr<QThread> decodeThread_;
 };

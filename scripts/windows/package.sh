@@ -3,13 +3,13 @@
 # make_packages makes both into the build folder.
 # shellcheck disable=SC2154 # reads the build's shared variables, which settings.sh's head lists
 
-# The Qt plugins the program loads at run time: the Windows platform, the Windows style, and
-# the FFmpeg media backend, the only one shipped.
-windows_qt_plugins=(platforms/qwindows.dll styles/qmodernwindowsstyle.dll multimedia/ffmpegmediaplugin.dll)
+# The Qt plugins the program loads at run time: the Windows platform and the Windows style.
+windows_qt_plugins=(platforms/qwindows.dll styles/qmodernwindowsstyle.dll)
 
 # deploy DIR: puts beside DIR's program the Qt plugins it loads at run time and then every DLL
-# that the program and those plugins import, found in the Windows Qt, FFmpeg or the MinGW
-# runtime (what is found in none is a DLL of Windows itself).
+# that the program, those plugins and the video decoder's module (installed beside the program)
+# import, found in the Windows Qt, FFmpeg or the MinGW runtime (what is found in none is a DLL of
+# Windows itself).
 deploy() {
     local dir=$1 plugin
     for plugin in "${windows_qt_plugins[@]}"; do
@@ -106,7 +106,7 @@ make_packages() {
     cp "$ffmpeg_prefix/share/problab/COPYING.LGPLv2.1" "$stage/licenses/FFmpeg-LGPL-2.1.txt"
     {
         echo "Qt $qt_version (LGPL-3.0), built from Debian's source packages:"
-        sed 's/^/  /' "$qt_prefix/share/problab/debian-sources"
+        qt_debian_sources | sed 's/^/  /'
         echo "FFmpeg (LGPL-2.1-or-later), built from Debian's source package:"
         sed 's/^/  /' "$ffmpeg_prefix/share/problab/debian-source"
         echo "Both are built by problab's scripts/windows.sh, which the program's source holds."

@@ -4,11 +4,12 @@
 # does it all.
 # shellcheck disable=SC2154 # reads the build's shared variables, which settings.sh's head lists
 
-# The modules, in the order they are built, and Debian's source package of each.
-qt_modules=(qtbase qtshadertools qtmultimedia)
+# The modules, in the order they are built, and Debian's source package of each: the program
+# needs Qt's base (Core, Gui, Widgets) alone.
+qt_modules=(qtbase)
 # As many compilers as any build of ours runs (deps.sh): Qt's own take as much memory as ours.
 qt_jobs=${PROBLAB_QT_JOBS:-$(problab_build_jobs)}
-declare -A qt_source=([qtbase]=qt6-base [qtshadertools]=qt6-shadertools [qtmultimedia]=qt6-multimedia)
+declare -A qt_source=([qtbase]=qt6-base)
 # The unpacked source of a module, once fetched.
 qt_source_dir() { find "$work" -maxdepth 1 -type d -name "${qt_source[$1]}-*" | head -n1; }
 
@@ -29,14 +30,24 @@ qt_patches() {
     if [ -d "$root/scripts/qt-patches" ]; then find "$root/scripts/qt-patches" -name "$1-*.patch" | sort; fi
 }
 # What a module is built from besides Debian's source: its patches, by their content.
-# Qt Multimedia is built against the FFmpeg of its recipe too.
 qt_module_recipe() {
     local patch
     {
         echo "$qt_version"
         for patch in $(qt_patches "$1"); do cat "$patch"; done
-        if [ "$1" = qtmultimedia ]; then ffmpeg_recipe; echo "Media Foundation delay-loaded"; fi
     } | sha256sum | cut -c1-16
+}
+
+# The Debian source packages the Windows Qt is built from, a line each, with the patches of
+# each: for the packages' licenses/sources.txt.
+qt_debian_sources() {
+    local module patch
+    for module in "${qt_modules[@]}"; do
+        echo "${qt_source[$module]} $(dpkg-query -W -f='${Version}' "${qt_source[$module]}-dev")"
+        for patch in $(qt_patches "$module"); do
+            echo "  with problab's scripts/qt-patches/$(basename "$patch")"
+        done
+    done
 }
 # A module built by this recipe, before an interrupted or older build, is not built again.
 qt_module_current() { grep -qs "^recipe $(qt_module_recipe "$1")\$" "$qt_prefix/problab-built-$1"; }
@@ -95,10 +106,8 @@ build_windows_qt_here() {
         done
         touch "$work/fetched"
     fi
-    local qtbase qtshadertools qtmultimedia
+    local qtbase
     qtbase=$(qt_source_dir qtbase)
-    qtshadertools=$(qt_source_dir qtshadertools)
-    qtmultimedia=$(qt_source_dir qtmultimedia)
 
     # No OpenGL (the windows are painted by the CPU; dynamic GL has to go with it, or the
     # Windows platform plugin does not compile), no D-Bus or SQL.
@@ -110,57 +119,10 @@ build_windows_qt_here() {
         -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
         -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF \
         -DFEATURE_system_doubleconversion=OFF
-    # Qt Multimedia's build calls the shader tools' CMake functions.
-    build_qt_module qtshadertools "$qtshadertools"
-    # Qt Multimedia is written for Windows' case-blind file system: it names MinGW's libmf.a
-    # "Mf" and includes <Mferror.h>, "QUrl.h", <qtgui/qscreen_platform.h> and others whose
-    # files and folders are named otherwise here.
-    local mingw=/usr/x86_64-w64-mingw32 aliases=$work/case-aliases header lib
-    mkdir -p "$aliases"
-    grep -rhoE '#include\s*[<"][A-Za-z0-9_]+\.h[>"]' "$qtmultimedia/src" | sed -E 's/^#include\s*[<"]//; s/[>"]$//' |
-        sort -u | while read -r header; do
-            if [ "$header" != "${header,,}" ] && [ -f "$mingw/include/${header,,}" ]; then
-                ln -sf "$mingw/include/${header,,}" "$aliases/$header"
-            fi
-        done
-    ln -sf "$qt_prefix/include/QtCore/qurl.h" "$aliases/QUrl.h"
-    ln -sfn "$qt_prefix/include/QtGui" "$aliases/qtgui"
-    # Windows N and KN editions have no Media Foundation until the Media Feature Pack is
-    # installed. The FFmpeg backend calls it only for cameras, which the program never opens,
-    # yet imports it, and would not load there. Linked with import libraries that load a DLL
-    # at the first call of one of its functions (made here from MinGW's own), it loads without.
-    local delay=$work/delay-import dll name wmf=()
-    mkdir -p "$delay"
-    for name in mf mfplat mfreadwrite; do
-        dll=$(x86_64-w64-mingw32-dlltool --identify "$mingw/lib/lib$name.a")
-        {
-            echo "LIBRARY $dll"
-            echo EXPORTS
-            x86_64-w64-mingw32-nm -g --defined-only "$mingw/lib/lib$name.a" | sed -n 's/^.* I __imp_//p' | sort -u
-        } >"$delay/$name.def"
-        x86_64-w64-mingw32-dlltool --input-def "$delay/$name.def" --dllname "$dll" --output-delaylib "$delay/lib$name.a"
-    done
-    for lib in MF MFPLAT; do
-        wmf+=("-DWMF_${lib}_LIBRARY=$delay/lib${lib,,}.a")
-    done
-    for lib in MFUUID MFCORE PROPSYS; do
-        wmf+=("-DWMF_${lib}_LIBRARY=$mingw/lib/lib${lib,,}.a")
-    done
-    # The FFmpeg backend plays the videos, with the FFmpeg of ffmpeg.sh. mfreadwrite, which it
-    # names without a path, is found among the delay-loading libraries first.
-    build_qt_module qtmultimedia "$qtmultimedia" "${wmf[@]}" \
-        -DCMAKE_CXX_FLAGS="-I$aliases" -DCMAKE_SHARED_LINKER_FLAGS="-L$delay" -DCMAKE_MODULE_LINKER_FLAGS="-L$delay" \
-        -DFEATURE_ffmpeg=ON -DFFMPEG_DIR="$ffmpeg_prefix" -DFEATURE_gstreamer=OFF -DFEATURE_spatialaudio=OFF
 
-    # Its licence and where its source is, for the packages.
+    # Its licence, for the packages.
     mkdir -p "$qt_prefix/share/problab"
     cp "$qtbase/LICENSES/LGPL-3.0-only.txt" "$qt_prefix/share/problab/"
-    for module in "${qt_modules[@]}"; do
-        echo "${qt_source[$module]} $(dpkg-query -W -f='${Version}' "${qt_source[$module]}-dev")"
-        for patch in $(qt_patches "$module"); do
-            echo "  with problab's scripts/qt-patches/$(basename "$patch")"
-        done
-    done >"$qt_prefix/share/problab/debian-sources"
     local seconds
     seconds=$(cat "$qt_prefix"/problab-built-* | awk '/ s with / { s += $1 } END { print s }')
     echo "$qt_version built $(date -u +%FT%TZ): $seconds s of module builds" >"$qt_stamp"

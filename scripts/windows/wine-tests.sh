@@ -8,6 +8,10 @@
 # (by default the build's prefix, as the Windows the program needs).
 setup_wine() {
     wine_environment "${1:-$build/wine}"
+    # Wine's own programs, which make the prefix, with Wine's own DLLs alone: where 32-bit Wine
+    # is installed too, a 64-bit prefix's 32-bit side is set up by 32-bit programs, which would
+    # take the 64-bit DLLs of the tests' search path (zlib1.dll) for their own and fail.
+    local -x WINEPATH=
     local fonts=$WINEPREFIX/drive_c/windows/Fonts key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts'
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         log "creating the Wine prefix $WINEPREFIX"
@@ -23,7 +27,7 @@ setup_wine() {
     if [ -f "$fonts/tahomabd.ttf" ]; then
         log "removing fonts-wine's Tahoma Bold from $WINEPREFIX"
         rm "$fonts/tahomabd.ttf"
-        wine reg delete "$key" /v "Tahoma Bold (TrueType)" /f >>"$build/wineboot.log" 2>&1 || true
+        prefix_reg delete "$key" /v "Tahoma Bold (TrueType)" /f >>"$build/wineboot.log" 2>&1 || true
         wineserver -w
     fi
     # The Windows a prefix shows: Windows 10 for the program, Windows 7 for the refusals.
@@ -34,9 +38,9 @@ setup_wine() {
     # them. Qt takes a face's file from that key, the regular name first: with the regular
     # there, Qt's bold of Tahoma is the regular face made bold, as on a PC; without it, the
     # bold face of fonts-wine. Once put back, Wine leaves it.
-    wine reg add "$key" /v "Tahoma (TrueType)" /d tahoma.ttf /f >>"$build/wineboot.log" 2>&1
+    prefix_reg add "$key" /v "Tahoma (TrueType)" /d tahoma.ttf /f >>"$build/wineboot.log" 2>&1
     wineserver -w
-    wine reg query "$key" /v "Tahoma (TrueType)" 2>/dev/null | grep -q tahoma.ttf ||
+    prefix_reg query "$key" /v "Tahoma (TrueType)" 2>/dev/null | grep -q tahoma.ttf ||
         { echo "windows.sh: the regular Tahoma is not under the Fonts key of $WINEPREFIX" >&2; return 1; }
 }
 
@@ -53,6 +57,12 @@ hide_wine_bold_tahoma() {
         return 0
     fi
     mount --bind /dev/null "$bold"
+}
+
+# Wine's reg.exe in the prefix's own view of the registry: in a 64-bit prefix, "wine reg" is the
+# 32-bit reg.exe where 32-bit Wine is installed, which sees the 32-bit view alone.
+prefix_reg() {
+    if [ -d "$WINEPREFIX/drive_c/windows/syswow64" ]; then wine reg "$@" /reg:64; else wine reg "$@"; fi
 }
 
 # A Windows path for Wine's search path.

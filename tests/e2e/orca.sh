@@ -14,7 +14,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 rm -f "$SHOTS"/*
 
 # The session's own folders: the accessibility bus's socket, dconf and the settings that the
-# bus's services write, Orca's preferences. HOME stays, so GStreamer keeps its plugin cache.
+# bus's services write, Orca's preferences. HOME stays.
 export XDG_RUNTIME_DIR="$WORK/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 mkdir -p "$WORK/config" "$WORK/orca" "$WORK/speech/log" "$WORK/speech/home"

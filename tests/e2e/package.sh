@@ -2,13 +2,11 @@
 # The Debian package: built with CPack, unpacked into a scratch root, its desktop entry and
 # AppStream file valid; then installed with apt-get into a throwaway copy of this system and
 # started there as the desktop menu starts it, ten runs in a row playing the video.
-#   package.sh BUILD_DIR SHOT_DIR       this build's package
-#   package.sh BUILD_DIR SHOT_DIR DEB   the package DEB that another release made, installed
-#                                       and started here (a lab that upgrades keeps what it
-#                                       installed)
-BUILD=${1:?usage: $0 BUILD_DIR SHOT_DIR [DEB]}
+#   package.sh BUILD_DIR SHOT_DIR
+# Each release has a package of its own: it depends on the release's own FFmpeg libraries,
+# whose names carry their versions (libavformat59 in Debian 12, libavformat61 in 13).
+BUILD=${1:?usage: $0 BUILD_DIR SHOT_DIR}
 SHOTS=${2:?}
-OTHER=${3:-}
 # Installing takes root. The copy is an overlay over this system's root, mounted in a mount
 # namespace of the test's own: it goes with the test, and the system (or the cached root of
 # another release that the tests run in) stays as it was for the tests beside and after it.
@@ -81,18 +79,6 @@ runs_in_a_row() {
     [ "$titles" = "Опыты по теории вероятности" ] || fail "after $1 runs the windows on show are: $titles"
 }
 
-if [ -n "$OTHER" ]; then
-    [ -f "$OTHER" ] || fail "no package at $OTHER"
-    install_copy "$OTHER"
-    start_wm
-    start_program "$SYSTEM/usr/share/problab"
-    W=$(wait_window "Опыты по теории вероятности")
-    shot_settled "$W" installed
-    runs_in_a_row 10 run
-    close_main "the other release's program installed here"
-    exit 0
-fi
-
 cpack --config "$BUILD/CPackConfig.cmake" -B "$WORK/pkg" >"$WORK/cpack.log" 2>&1 || {
     cat "$WORK/cpack.log" >&2
     fail "cpack failed"
@@ -100,20 +86,13 @@ cpack --config "$BUILD/CPackConfig.cmake" -B "$WORK/pkg" >"$WORK/cpack.log" 2>&1
 deb=$(ls "$WORK"/pkg/problab_*_*.deb)
 [[ "$(basename "$deb")" =~ ^problab_[0-9.]+_[a-z0-9]+\.deb$ ]] || fail "package name $(basename "$deb")"
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6widgets6 libqt6multimedia6 qt6-qpa-plugins fonts-wine; do
+# Qt's widgets, and the FFmpeg libraries that the video decoder's module links, as shlibdeps
+# finds them (the release's own package names).
+for needed in libqt6widgets6 'libavformat[0-9]' 'libavcodec[0-9]' 'libswscale[0-9]' qt6-qpa-plugins fonts-wine; do
     grep -q "$needed" <<<"$depends" || fail "the package does not depend on $needed: $depends"
 done
-# What plays the videos, as the build's Qt plays them (PROBLAB_MEDIA_BACKEND): GStreamer's ASF
-# demuxer and Windows Media decoder, or, with Qt's FFmpeg backend, no GStreamer plugin at all.
-case "${PROBLAB_MEDIA_BACKEND:?}" in
-gstreamer)
-    for needed in gstreamer1.0-plugins-ugly gstreamer1.0-libav; do
-        grep -q "$needed" <<<"$depends" || fail "the package does not depend on $needed: $depends"
-    done ;;
-ffmpeg)
-    ! grep -qE '(^|, )gstreamer1\.0-' <<<"$depends" || fail "the package depends on GStreamer plugins that Qt does not use: $depends" ;;
-*) fail "no media backend $PROBLAB_MEDIA_BACKEND known here" ;;
-esac
+# The program decodes its videos itself: nothing of Qt Multimedia or GStreamer.
+! grep -qE 'multimedia|gstreamer' <<<"$depends" || fail "the package depends on a media layer it does not use: $depends"
 # The chart is our own widget: nothing may pull Qt Charts back in.
 ! grep -q "charts" <<<"$depends" || fail "the package depends on Qt Charts: $depends"
 # Under Wayland the program runs natively with Qt's Wayland plugin.
@@ -122,7 +101,7 @@ grep -qw "qt6-wayland" <<<"$recommends" || fail "the package does not recommend 
 
 root="$WORK/root"
 dpkg -x "$deb" "$root"
-for f in usr/bin/problab usr/share/problab/Руб.wmv usr/share/problab/Куб.wmv usr/share/problab/problab.svg \
+for f in usr/bin/problab "usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/problab/problab-decoder.so" usr/share/problab/Руб.wmv usr/share/problab/Куб.wmv usr/share/problab/problab.svg \
     usr/share/icons/hicolor/scalable/apps/problab.svg usr/share/icons/hicolor/48x48/apps/problab.png \
     usr/share/icons/hicolor/256x256/apps/problab.png usr/share/applications/problab.desktop \
     usr/share/metainfo/org.problab.Problab.metainfo.xml usr/share/doc/problab/copyright \

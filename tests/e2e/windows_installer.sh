@@ -19,7 +19,7 @@ check_installed "$folder" uninstall.exe
 [ -f "$shortcut" ] || fail "no Start-menu shortcut: $(ls "$(dirname "$shortcut")" 2>&1)"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\problab'
 size() {
-    SEEN=$("$WINE" reg query "$uninstall_key" /v EstimatedSize 2>/dev/null | tr -d '\r')
+    SEEN=$(wine_reg query "$uninstall_key" /v EstimatedSize 2>/dev/null | tr -d '\r')
     size=$(sed -n 's/.*EstimatedSize *REG_DWORD *0x\([0-9a-fA-F]*\).*/\1/p' <<<"$SEEN")
     [ -n "$size" ] && size=$((16#$size)) && [ "$size" -gt 0 ]
 }
@@ -36,8 +36,8 @@ start_from_shortcut 'C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Опы
 "$WINE" "$folder/uninstall.exe" /S || fail "the uninstaller failed: exit code $?"
 # The uninstaller runs on from a copy of itself in the temporary folder.
 removed() {
-    SEEN="$(ls -A "$folder" 2>/dev/null) $("$WINE" reg query "$uninstall_key" 2>/dev/null | tr -d '\r')"
-    [ ! -e "$folder" ] && [ ! -e "$shortcut" ] && ! "$WINE" reg query "$uninstall_key" >/dev/null 2>&1
+    SEEN="$(ls -A "$folder" 2>/dev/null) $(wine_reg query "$uninstall_key" 2>/dev/null | tr -d '\r')"
+    [ ! -e "$folder" ] && [ ! -e "$shortcut" ] && ! wine_reg query "$uninstall_key" >/dev/null 2>&1
 }
 poll 60 removed || fail "the uninstaller left: $SEEN"
 

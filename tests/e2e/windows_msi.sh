@@ -35,7 +35,7 @@ later_msi=$(winepath -w "$LATER_MSI" 2>/dev/null | tr -d '\r')
 listed() {
     local key entry value
     key=$(uninstall_key "$(property "$1" ProductCode)")
-    "$WINE" reg export "$key" "$(winepath -w "$WORK/entry.reg" 2>/dev/null | tr -d '\r')" /y >/dev/null 2>&1 ||
+    wine_reg export "$key" "$(winepath -w "$WORK/entry.reg" 2>/dev/null | tr -d '\r')" /y >/dev/null 2>&1 ||
         fail "not in Programs and Features: no $key"
     entry=$(iconv -f UTF-16 -t UTF-8 "$WORK/entry.reg" | tr -d '\r')
     for value in '"DisplayName"="Опыты по теории вероятности"' "\"DisplayVersion\"=\"$(property "$1" ProductVersion)\"" \
@@ -56,7 +56,7 @@ cache_files() {
         find "$WINEPREFIX/drive_c/windows/Installer" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort
 }
 keys() {
-    "$WINE" reg export 'HKLM\Software' "$(winepath -w "$1" 2>/dev/null | tr -d '\r')" /y >/dev/null 2>&1 &&
+    wine_reg export 'HKLM\Software' "$(winepath -w "$1" 2>/dev/null | tr -d '\r')" /y >/dev/null 2>&1 &&
         iconv -f UTF-16 -t UTF-8 "$1" | tr -d '\r' |
         awk '/^\[/ { if (key != "") print key; key = $0; next } /=/ && key !~ /=$/ { key = key "=" } END { print key }' |
         sort
@@ -76,7 +76,7 @@ start_from_shortcut "$(winepath -w "$shortcut" 2>/dev/null | tr -d '\r')" msi-in
 
 # The later version in its place: one entry, the later one, and the program's files.
 "$WINE" msiexec /i "$later_msi" /qn || fail "msiexec /i of the later version failed: exit code $?"
-! "$WINE" reg query "$(uninstall_key "$product")" >/dev/null 2>&1 || fail "the later version left the earlier one installed"
+! wine_reg query "$(uninstall_key "$product")" >/dev/null 2>&1 || fail "the later version left the earlier one installed"
 listed "$LATER_MSI"
 check_installed "$folder"
 
@@ -89,7 +89,7 @@ keys "$WORK/after.reg" >"$WORK/keys-after" || fail "could not read the registry"
 left=$(comm -13 "$WORK/keys-before" "$WORK/keys-after" | grep -e '=$' -e '[Pp]roblab' -e "$product" -e "$later_product" || true)
 [ -z "$left" ] || fail "the removal left keys under HKLM\\Software: $left"
 for code in "$product" "$later_product"; do
-    ! "$WINE" reg query "$(uninstall_key "$code")" >/dev/null 2>&1 || fail "the removal left $(uninstall_key "$code")"
+    ! wine_reg query "$(uninstall_key "$code")" >/dev/null 2>&1 || fail "the removal left $(uninstall_key "$code")"
 done
 cached=$(cache_files | comm -13 "$WORK/cache-before" -)
 [ -z "$cached" ] || fail "the removal left in the installer's cache: $cached"

@@ -4,11 +4,15 @@
 # ends the program with exit code 1. WINEPREFIX (and WINEPATH, for a build tree) come from
 # the caller. CASE is what is wrong:
 #   no-videos            the program alone in a folder, without its videos
-#   no-media-backend     Qt's media backend does not load (here: a backend that does not exist)
-WINE=${1:?usage: $0 WINE PROBLAB_EXE SHOT_DIR [CASE]}
+#   no-decoder           the program alone in a folder with its videos, without the video
+#                        decoder's module
+#   no-ffmpeg            the program and the decoder's module in a folder with the videos, and
+#                        FFmpeg's DLLs nowhere to be found
+WINE=${1:?usage: $0 WINE PROBLAB_EXE SHOT_DIR [CASE DECODER_MODULE]}
 EXE=${2:?}
 SHOTS=${3:?}
 CASE=${4:-no-videos}
+MODULE=${5:-}
 # shellcheck source=tests/e2e/lib/lib.sh
 . "$(dirname "$0")/lib/lib.sh"
 export WINEDEBUG=${WINEDEBUG:--all}
@@ -23,10 +27,16 @@ PROBLAB="$(dirname "$0")/lib/wine-problab.sh"
 case $CASE in
     no-videos)
         expected=("Не найден видеофайл «Руб.wmv».") ;;
-    no-media-backend)
+    no-decoder)
         cp "$(dirname "$0")/../../app/Руб.wmv" "$(dirname "$0")/../../app/Куб.wmv" "$WORK/start/"
-        export WINEQT_MEDIA_BACKEND=missing
-        expected=("Не запускается Qt Multimedia" "No QtMultimedia backends found" "Переустановите программу") ;;
+        expected=("Не найден модуль видео problab-decoder.dll" "переустановите программу") ;;
+    no-ffmpeg)
+        cp "$(dirname "$0")/../../app/Руб.wmv" "$(dirname "$0")/../../app/Куб.wmv" "$WORK/start/"
+        cp "${MODULE:?the no-ffmpeg case needs the path of problab-decoder.dll}" "$WORK/alone/"
+        # Wine's search path without FFmpeg's folder: Qt and the C++ runtime stay.
+        WINEPATH=$(tr ';' '\n' <<<"${WINEPATH:-}" | grep -vi ffmpeg | paste -sd ';' -)
+        export WINEPATH
+        expected=("Не загружается модуль видео" "problab-decoder.dll" "нет файлов avformat-" "переустановите программу") ;;
     *) fail "unknown case $CASE" ;;
 esac
 

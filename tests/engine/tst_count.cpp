@@ -271,6 +271,33 @@ TEST_CASE("a jump is repeated steps") {
     }
 }
 
+// The seeds at both ends of every interval draw its outcome, and those just outside do not,
+// for the outcome counts whose ends lie nearest 2^32 and 2^64 in the arithmetic.
+TEST_CASE("an interval ends where the draws change") {
+    // The draw that leaves `seed`: the generator's period is 2^32, so 2^32 - 1 steps go one back.
+    const auto drawAfter = [](std::uint32_t seed, int n) {
+        engine::SetSeed(engine::Jump(engine::kSeedSpace - 1).Apply(seed));
+        const int drawn = engine::DrawOutcome(n);
+        REQUIRE(engine::Seed() == seed);
+        return drawn;
+    };
+    for (int n : {2, 3, 6, 7, 1000003, 2147483647, int(-2147483647 - 1), -2, -1}) {
+        const std::uint32_t m = std::uint32_t(n);
+        for (std::uint32_t r : {0u, 1u, 2u, m / 2, m - 2, m - 1}) {
+            if (r >= m) continue;
+            const int k = int(r + 1u);
+            INFO("n=", n, " k=", k);
+            const auto hit = engine::HitInterval(n, k);
+            REQUIRE(hit.width > 0);
+            const std::uint32_t first = hit.low, last = std::uint32_t(hit.low + hit.width - 1);
+            CHECK(drawAfter(first, n) == k);
+            CHECK(drawAfter(last, n) == k);
+            if (first != 0) CHECK(drawAfter(first - 1, n) != k);
+            if (last != 0xFFFFFFFFu) CHECK(drawAfter(last + 1, n) != k);
+        }
+    }
+}
+
 TEST_CASE("every seed draws in its interval") {
     for (int n : {2, 3, 6, 7, 1000003, -1, 0}) {
         std::mt19937 rng(n);

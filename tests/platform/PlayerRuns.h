@@ -25,8 +25,7 @@ inline QString VideoIn(const QImage& frame) {
             if (c.red() > 150 && c.green() > 110 && c.blue() < 80) ++gold;
             if (c.red() > 150 && c.green() < 90 && c.blue() < 90) ++red;
         }
-    // Decoders differ at the edge of the golden range: the first coin frame has some 55 such
-    // pixels as Wine decodes it (Windows build), more under GStreamer; the die has none.
+    // The first coin frame has some 55 such pixels; the die has none.
     return gold > 40 ? "coin" : red > 20 ? "die" : "unknown";
 }
 

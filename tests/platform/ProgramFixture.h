@@ -23,7 +23,7 @@ inline void QuietOffscreenWarnings() {
     if (installed) return;
     installed = true;
     previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-        if (text.contains("does not support propagateSizeHints") || text.contains("No RHI backend")) return;
+        if (text.contains("does not support propagateSizeHints")) return;
         previous(type, context, text);
     });
 }

@@ -1,7 +1,7 @@
-// The player's memory over a long session of fresh opens: the coin and the die in turn, each
-// open a new stream. Qt's FFmpeg backend, handed a device (QMediaPlayer::setSourceDevice),
-// kept some 35 KB of every stream it had read, its I/O context and probe buffer, for as long
-// as the program ran: 300 opens grew the process by some 10 MB.
+// The player's memory: over a long session of fresh opens, the coin and the die in turn, each
+// open a new stream (a media layer that kept some 35 KB of every stream it had read grew the
+// process by some 10 MB in 300 opens); and with a video file of any size, which is read as it
+// plays, not into memory.
 #include <QtTest>
 
 #include "ProgramFixture.h"
@@ -15,6 +15,8 @@ namespace {
 constexpr int kWarmUpOpens = 60;
 constexpr int kMeasuredOpens = 300;
 constexpr double kGrowthBoundMb = 3;
+// What a video of 1 GB may cost over a small one.
+constexpr double kLargeFileBoundMb = 20;
 
 // One fresh open of the video of `turn`, waited for as a run waits, and the device it
 // replaces deleted as at the end of a run's command.
@@ -24,6 +26,17 @@ void OpenInTurn(int turn) {
     player->Open();
     QVERIFY2(player->IsOpen() && player->HasVideo(), qPrintable(QString("open %1 has no video").arg(turn)));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Plays the video in `path` as a run does, for a second, and gives the memory then.
+double PlayedMb(const QString& path) {
+    TMediaPlayer* player = Form1->MediaPlayer1;
+    player->SetFileName(path);
+    player->Open();
+    player->Play();
+    QTest::qWait(1000);
+    [&] { QVERIFY2(player->FramesArrived() > 5, qPrintable(path + ": no pictures")); }();
+    return ResidentMb();
 }
 
 }  // namespace
@@ -55,6 +68,29 @@ private slots:
               kMeasuredOpens, after - before);
         QVERIFY2(after - before < kGrowthBoundMb,
                  qPrintable(QString("%1 opens grew the process by %2 MB").arg(kMeasuredOpens).arg(after - before)));
+    }
+
+    // The coin video in a file of 1 GB: its header and data as they are, then a hole that the
+    // file system keeps no bytes for, so the test costs no disk. Read into memory, it would cost
+    // the whole gigabyte.
+    void aLargeFileCostsNoMore() {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the resident size says nothing under AddressSanitizer, whose leak check runs at exit");
+#endif
+        ProgramFixture program;
+        program.Start();
+        const QString large = program.Path("large.wmv");
+        QVERIFY(QFile::copy(program.Path(QString::fromUtf8("Руб.wmv")), large));
+        {
+            QFile file(large);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.resize(qint64(1) << 30));
+        }
+        const double small = PlayedMb(QString::fromUtf8("Руб.wmv"));
+        const double big = PlayedMb(large);
+        qInfo("resident memory playing the coin video: %.1f MB, playing it in a file of 1 GB: %.1f MB (%+.1f MB)",
+              small, big, big - small);
+        QVERIFY2(big - small < kLargeFileBoundMb, qPrintable(QString("%1 MB more").arg(big - small)));
     }
 };
 

@@ -79,7 +79,7 @@ private slots:
 
     // What the coin video at start-up can be, and what the player makes of it.
     void coinVideo_data() {
-        QTest::addColumn<QString>("content");  // "missing", "text", "empty", "directory"
+        QTest::addColumn<QString>("content");  // "missing", "text", "empty", "directory", "codec"
         QTest::addColumn<QString>("message");
         QTest::newRow("missing") << "missing" << Utf8("Не найден видеофайл «Руб.wmv»");
         QTest::newRow("not a video")
@@ -87,6 +87,8 @@ private slots:
         QTest::newRow("empty file")
             << "empty" << Utf8("Видеофайл «Руб.wmv» не удаётся открыть: неизвестный формат или нет декодера");
         QTest::newRow("a folder of that name") << "directory" << Utf8("Нет доступа к видеофайлу «Руб.wmv»");
+        QTest::newRow("a codec no decoder knows")
+            << "codec" << Utf8("Видеофайл «Руб.wmv» не удаётся открыть: неизвестный формат или нет декодера");
     }
     void coinVideo() {
         QFETCH(QString, content);
@@ -99,6 +101,18 @@ private slots:
             if (content == "text") file.write("this is no video at all\n");
         } else if (content == "directory") {
             QVERIFY(QDir().mkdir(path));
+        } else if (content == "codec") {
+            // The coin video, its stream said to be of a codec that no decoder has: the first
+            // WMV2 of the file is its picture format's, which the decoder is chosen by.
+            QFile committed(QString::fromUtf8(PROBLAB_VIDEO_DIR "/") + Utf8("Руб.wmv"));
+            QVERIFY(committed.open(QIODevice::ReadOnly));
+            QByteArray video = committed.readAll();
+            const qsizetype codec = video.indexOf("WMV2");
+            QVERIFY(codec > 0);
+            video.replace(codec, 4, "ZZZ9");
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(video);
         }
         try {
             Application->CreateForm(Form1);

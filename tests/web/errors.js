@@ -15,7 +15,7 @@ run('errors', async (t) => {
   for (const c of CASES) {
     await p.setField(t, main, p.PLACES[c.place], c.text);
     await p.clickClient(t.page, main, ...p.PLACES.START_BUTTON);
-    await p.waitForWindow(t, 'problab');
+    const box = await p.waitForWindow(t, 'problab');
     await t.poll(`the box saying ${c.message}`, async () => {
       const texts = await p.accessibleTexts(t.page);
       t.seen = JSON.stringify(texts.filter((s) => s.includes('value') || s.includes('operation')));
@@ -25,9 +25,10 @@ run('errors', async (t) => {
     const pixels = await t.page.pixels();
     for (const colour of [p.RED, p.GREEN])
       if (p.colourIn(pixels, main, p.PLACES.CHART, colour).count > 20) await t.fail(`a bar behind the box for ${c.name}`);
-    // Enter on its OK, which has the focus now that the box is the active window.
-    await t.page.key('Enter');
+    // OK, the box's one button, at its lower right.
+    await t.page.click(box.x + box.width - 52, box.y + box.height - 25);
     await t.poll('the box closed', async () => !(await p.windows(t.page)).some((w) => w.title === 'problab'));
+    await p.settle(t);
   }
   // The program goes on: a run with valid fields.
   await p.setField(t, main, p.PLACES.FIRST_FIELD, '7');

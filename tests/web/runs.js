@@ -39,6 +39,7 @@ run('runs', async (t) => {
   // «4», the first button of the second row.
   await t.page.click(dialog.x + 61, dialog.y + 60);
   await t.poll('the die dialog closed', async () => !(await p.windows(t.page)).some((w) => w.title === 'Выберите сторону кубика'));
+  await p.settle(t);
   const [die1, die2] = await p.runExperiment(t, main);
   if (!SEVENTHS.includes(die1) || die2 < 12 || die2 > 22) await t.fail(`die results ${die1}% of 7 and ${die2}% of 10000`);
   await p.waitForBars(t, main, [die1, die2]);

@@ -41,7 +41,7 @@ extern "C" ssize_t read(int fd, void* buffer, size_t count) {
 }
 
 // The counter. Only calls made from the program's own code are answered with the fixed value:
-// its libraries (Qt's timers, GStreamer's clock) keep the real time, or nothing would play.
+// its libraries (Qt's timers among them) keep the real time, or nothing would play.
 namespace {
 struct Segment {
     ElfW(Addr) begin, end;

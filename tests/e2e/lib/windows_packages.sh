@@ -8,21 +8,32 @@ export WINEDEBUG=${WINEDEBUG:--all}
     WINDOW_DEADLINE=90
     PROGRAM_CLASS=problab.exe
 }
+# Wine's reg.exe in the prefix's own view of the registry. In a 64-bit prefix with 32-bit Wine
+# installed, "wine reg" starts the 32-bit reg.exe, which sees the 32-bit view (a 64-bit
+# program's keys are not in it); /reg:64 asks for the whole registry, WOW6432Node with it.
+wine_reg() {
+    if [ -d "$WINEPREFIX/drive_c/windows/syswow64" ]; then "$WINE" reg "$@" /reg:64; else "$WINE" reg "$@"; fi
+}
+
 # Where both packages put the program.
 folder="$WINEPREFIX/drive_c/Program Files/problab"
 
 # check_installed FOLDER [FILE...]: the program's folder holds the program, its videos, its
-# licence, Qt with its plugins, FFmpeg's libraries that Qt's media backend plays the videos
-# with, the licences of both and where their sources are, and the FILEs.
+# licence, Qt with its plugins, the video decoder's module and FFmpeg's libraries that it links,
+# the licences of both and where their sources are, and the FILEs; nothing of Qt Multimedia.
 check_installed() {
     local folder=$1 file lib
     shift
     for file in problab.exe Руб.wmv Куб.wmv LICENSE.txt Qt6Core.dll platforms/qwindows.dll \
-        multimedia/ffmpegmediaplugin.dll licenses/Qt-LGPL-3.0.txt licenses/FFmpeg-LGPL-2.1.txt \
+        problab-decoder.dll licenses/Qt-LGPL-3.0.txt licenses/FFmpeg-LGPL-2.1.txt \
         licenses/sources.txt "$@"; do
         [ -f "$folder/$file" ] || fail "not installed: $file"
     done
-    for lib in avformat avcodec avutil swscale swresample; do
+    local multimedia
+    multimedia=$(find "$folder" -iname '*multimedia*' -o -iname 'swresample*' | head -n 3)
+    [ -z "$multimedia" ] || fail "installed, and used by nothing: $multimedia"
+    ! grep -qi multimedia "$folder/licenses/sources.txt" || fail "licenses/sources.txt names Qt Multimedia: $(cat "$folder/licenses/sources.txt")"
+    for lib in avformat avcodec avutil swscale; do
         compgen -G "$folder/$lib-*.dll" >/dev/null || fail "not installed: FFmpeg's $lib-*.dll"
     done
     grep -q "^  ffmpeg " "$folder/licenses/sources.txt" || fail "licenses/sources.txt names no FFmpeg source: $(cat "$folder/licenses/sources.txt")"

@@ -142,6 +142,15 @@ async function chooseExperiment(t, main, index) {
   await t.page.click(popup.x + 30, popup.y + Math.round(popup.height * (index + 0.5) / 2));
 }
 
+// Waits until the program has gone back to the browser after what ended the last wait. A box
+// closes before its event loop returns: the browser resumes the program's stack a task later
+// (asyncify). Input given in between reaches the program while it is not back on its stack
+// yet, which it does not survive (a second box that takes no input); a person is never that
+// quick, a test is.
+async function settle(t) {
+  await t.page.evaluate('new Promise((resolve) => setTimeout(() => requestAnimationFrame(() => setTimeout(resolve, 0)), 0))');
+}
+
 // Replaces the text of a trial field, as a user does: a click into it, Ctrl+A, the new text.
 async function setField(t, main, place, text) {
   await clickClient(t.page, main, ...place);
@@ -188,4 +197,4 @@ async function waitForBars(t, main, shown) {
   });
 }
 
-Object.assign(module.exports, {waitForWindow, chooseExperiment, setField, accessibleTexts, runExperiment, waitForBars});
+Object.assign(module.exports, {waitForWindow, settle, chooseExperiment, setField, accessibleTexts, runExperiment, waitForBars});
