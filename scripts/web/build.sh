@@ -12,8 +12,8 @@ web_build() {
     # What the page's licenses/ says of the sources it is built from.
     {
         echo "problab $version, built from its own source (LICENSE, GPL-3.0-or-later) with:"
-        echo "  Qt $(cat "$web_qt_prefix/share/problab/debian-source") from Debian's source package (LGPL-3.0-only.txt; its WebAssembly platform plugin GPL-3.0)"
-        echo "  FFmpeg $(cat "$ffmpeg_prefix/share/problab/debian-source") from Debian's source package (COPYING.LGPLv2.1):"
+        echo "  Qt, from Debian's source package $(cat "$web_qt_prefix/share/problab/debian-source") (LGPL-3.0-only.txt; its WebAssembly platform plugin GPL-3.0)"
+        echo "  FFmpeg, from Debian's source package $(cat "$ffmpeg_prefix/share/problab/debian-source") (COPYING.LGPLv2.1):"
         echo "    only the ASF demuxer, the WMV2 decoder and swscale"
         echo "  Tahoma from Debian's fonts-wine $(dpkg-query -W -f='${Version}' fonts-wine) (LGPL-2.1-or-later, as Wine)"
     } >"$build/sources.txt"
