@@ -12,8 +12,6 @@
 //
 // ONE_LABEL and PROBLAB may be scripts that exec the program (wine.sh's start it under Wine):
 // the window is known by its process, which exec keeps, and by its title.
-#include <sstream>
-
 #include "XProgram.h"
 
 namespace {
@@ -69,19 +67,17 @@ Start StartOnce(Display* dpy, const fs::path& binary, const fs::path& dir, const
     return start;
 }
 
-// The processor time process `pid` has had so far, user and system, in seconds; -1 if gone.
+// The processor time process `pid` has had so far, all its threads', in seconds, to the
+// nanosecond (the scheduler's own count, the first field of each thread's schedstat).
 double CpuSeconds(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const size_t end = text.rfind(')');
-    if (end == std::string::npos) return -1;
-    std::istringstream fields(text.substr(end + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    // After the name: state, then 10 fields, then utime and stime (proc(5)'s 14th and 15th).
-    for (int i = 0; i < 11 && fields >> field;) ++i;
-    fields >> utime >> stime;
-    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+    double total = 0;
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        unsigned long long ns = 0;
+        if (schedstat >> ns) total += ns / 1e9;
+    }
+    return total;
 }
 
 // A run's video playing, from half a second after the click to two and a half: the count is

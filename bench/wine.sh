@@ -41,9 +41,12 @@ work=$(mktemp -d)
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 cp -r "$stage" "$work/folder"
 # starter NAME: a script that starts NAME.exe of the folder under Wine, from the folder it is
-# started in. It execs Wine, which keeps the process: the window's _NET_WM_PID is the one started.
+# started in. It execs Wine's 64-bit loader, which keeps the process: the window's _NET_WM_PID
+# is the one started (where 32-bit Wine is installed too, the plain "wine" is the 32-bit loader,
+# which starts a 64-bit program as a process of its own).
+wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
 starter() {
-    printf '#!/bin/sh\nexec wine "%s/%s.exe"\n' "$work/folder" "$1" >"$work/$1"
+    printf '#!/bin/sh\nexec "%s" "%s/%s.exe"\n' "$wine64" "$work/folder" "$1" >"$work/$1"
     chmod +x "$work/$1"
     echo "$work/$1"
 }

@@ -1,10 +1,14 @@
 // The application's last-chance report of a failure during start-up, for a student at the
 // window and for a start from a terminal alike.
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
 #include "platform/Forms.h"
 #include "platform/Session.h"
@@ -22,21 +26,63 @@ const char kNoGraphicalSession[] =
 
 QtMessageHandler qtMessageHandler = nullptr;
 
-void ExitWithoutGraphicalSession(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+// What Qt says while it starts, held back until it is known whether it found a screen: without
+// one, its warnings ("could not connect to display", advice to install xcb-cursor0 although it
+// is installed) only say the same as the program's own message, less plainly.
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray file, function, category;
+    int line;
+    QString text;
+};
+std::mutex heldMutex;
+std::vector<HeldMessage> held;
+
+const char* OrNull(const QByteArray& text) { return text.isNull() ? nullptr : text.constData(); }
+
+// Hands what was held to Qt's handler, in the order it came.
+void ReleaseHeldMessages() {
+    std::vector<HeldMessage> messages;
+    {
+        const std::lock_guard lock(heldMutex);
+        messages.swap(held);
+    }
+    for (const HeldMessage& m : messages) {
+        const QMessageLogContext context(OrNull(m.file), m.line, OrNull(m.function), OrNull(m.category));
+        qtMessageHandler(m.type, context, m.text);
+    }
+}
+
+void HoldWhileQtStarts(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (type == QtFatalMsg && text.contains("no Qt platform plugin could be initialized")) {
         std::fputs(kNoGraphicalSession, stderr);
         std::fflush(stderr);
         std::_Exit(1);
     }
-    qtMessageHandler(type, context, text);
+    if (type == QtFatalMsg) {
+        // Any other end: everything Qt said before it may tell why.
+        ReleaseHeldMessages();
+        qtMessageHandler(type, context, text);
+        return;
+    }
+    const std::lock_guard lock(heldMutex);
+    held.push_back({type, QByteArray(context.file), QByteArray(context.function), QByteArray(context.category),
+                    context.line, text});
+}
+
+// A platform that shows no windows at all: a box there waits for an OK that no one can give.
+bool ShowsWindows() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != "offscreen" && platform != "minimal";
 }
 
 }  // namespace
 
 std::unique_ptr<QApplication> TApplication::StartQt(int& argc, char** argv) {
-    qtMessageHandler = qInstallMessageHandler(ExitWithoutGraphicalSession);
+    qtMessageHandler = qInstallMessageHandler(HoldWhileQtStarts);
     auto app = std::make_unique<QApplication>(argc, argv);
     qInstallMessageHandler(qtMessageHandler);
+    ReleaseHeldMessages();
     return app;
 }
 
@@ -62,6 +108,8 @@ void TApplication::ShowStartupFailure(const Exception& e) {
     const QString report = "problab: " + QString(text).replace("\r\n", "\n") + LookupText();
     std::fputs(report.toUtf8().constData(), stderr);
     std::fflush(stderr);
+    // Where no window can be seen, standard error is the whole report, and the program ends.
+    if (!boxHook_ && !ShowsWindows()) return;
     Show({"Application Error", text});
     EndProgram(1);
 }

@@ -5,8 +5,15 @@
 #   bash scripts/debian-root.sh 13 --fresh         make it anew
 #   bash scripts/debian-root.sh 13 -- COMMAND...   run COMMAND inside it, as root, in the
 #                                                  current folder (which is seen at the same path)
+#   bash scripts/debian-root.sh 12 --clean [--fresh]
+#                                                  make the clean root of Debian 12 (or any
+#                                                  release named above), or find it made
 # Its sources have deb-src too, for the Windows build's Qt and FFmpeg.
-# Sourced, it gives debian_root_ensure and debian_root_run to other scripts.
+# The clean root of a release, debian-VERSION-clean, is that release as debootstrap leaves it
+# and nothing more: no build tools, no Qt. Nothing is ever installed into it; the package's test
+# installs problab into a throwaway overlay of it, as onto a lab PC where nothing of problab's
+# is yet, so that a dependency the package fails to name shows there.
+# Sourced, it gives debian_root_ensure, debian_root_run and debian_clean_root to other scripts.
 #
 # The packages come from the archive that this machine's own apt sources name, so the root
 # reaches whatever mirror the machine is set up for. Builds started together wait for the one
@@ -55,14 +62,26 @@ debian_root_dir() { echo "$debian_root_cache/debian-$1"; }
 
 # Makes the root of Debian release $1 unless it is made; debian_root_ensure 13 --fresh makes it
 # anew. Prints nothing on success but what it does.
-debian_root_ensure() {
-    local version=$1 fresh=${2:-}
+debian_root_ensure() { debian_root_make "$1" "${2:-}" ""; }
+
+# Makes the clean root of Debian release $1 unless it is made (--fresh as $2: anew) and prints
+# its folder. Its lock, "$folder.lock", is to be held shared while an overlay of it is in use.
+debian_clean_root() {
+    debian_root_make "$1" "${2:-}" -clean >&2 || return
+    debian_root_dir "$1-clean"
+}
+
+# debian_root_make VERSION FRESH SUFFIX: the build root (SUFFIX empty), or the clean root
+# (SUFFIX -clean), which has no deb-src and, once made, is never changed.
+debian_root_make() {
+    local version=$1 fresh=$2 suffix=$3
     local codename=${debian_root_codename[$version]:-}
     [ -n "$codename" ] || { debian_root_log "no Debian release $version known here"; return 2; }
-    local dir stamp lock
-    dir=$(debian_root_dir "$version")
+    local dir stamp lock types="deb deb-src"
+    [ -n "$suffix" ] && types=deb
+    dir=$(debian_root_dir "$version$suffix")
     stamp=$dir/.problab-root-complete
-    lock=$debian_root_cache/debian-$version.lock
+    lock=$dir.lock
     mkdir -p "$debian_root_cache"
     [ -z "$fresh" ] && [ -f "$stamp" ] && return 0
     (
@@ -77,7 +96,7 @@ debian_root_ensure() {
         archives=$(debian_root_archives)
         read -r main security <<<"$archives"
         [ -n "$main" ] || { debian_root_log "found no Debian archive in this machine's apt sources"; exit 1; }
-        debian_root_log "making a Debian $version ($codename) root in $dir from $main"
+        debian_root_log "making a${suffix:+ clean} Debian $version ($codename) root in $dir from $main"
         debian_root_as_root rm -rf "$dir" || exit 1
         if ! debian_root_as_root debootstrap --variant=minbase --include=ca-certificates \
             "$codename" "$dir" "$main" >"$dir.log" 2>&1; then
@@ -86,22 +105,22 @@ debian_root_ensure() {
             exit 1
         fi
         {
-            printf 'Types: deb deb-src\nURIs: %s\nSuites: %s %s-updates\nComponents: main\n' "$main" "$codename" "$codename"
+            printf 'Types: %s\nURIs: %s\nSuites: %s %s-updates\nComponents: main\n' "$types" "$main" "$codename" "$codename"
             printf 'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg\n'
-            [ -n "$security" ] && printf '\nTypes: deb deb-src\nURIs: %s\nSuites: %s-security\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-                "$security" "$codename"
+            [ -n "$security" ] && printf '\nTypes: %s\nURIs: %s\nSuites: %s-security\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+                "$types" "$security" "$codename"
         } | debian_root_as_root tee "$dir/etc/apt/sources.list.d/debian.sources" >/dev/null
         debian_root_as_root rm -f "$dir/etc/apt/sources.list"
-        # No documentation or recommends: the root is for building and testing, and a smaller
-        # one is made and cached faster.
+        # No recommends: the build root is for building and testing, and a smaller one is made
+        # and cached faster; in the clean root, a package must run on what it depends on alone.
         printf 'APT::Install-Recommends "false";\n' | debian_root_as_root tee "$dir/etc/apt/apt.conf.d/90problab" >/dev/null
-        debian_root_enter "$version" apt-get -q update >>"$dir.log" 2>&1 || {
+        debian_root_enter "$version$suffix" apt-get -q update >>"$dir.log" 2>&1 || {
             debian_root_log "apt-get update inside the root failed; the last lines of $dir.log:"
             tail -n 20 "$dir.log" >&2
             exit 1
         }
         debian_root_as_root touch "$stamp"
-        debian_root_log "Debian $version root ready"
+        debian_root_log "${suffix:+clean }Debian $version root ready"
     ) 9>"$lock"
 }
 
@@ -157,11 +176,16 @@ INSIDE
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     set -euo pipefail
-    [ $# -ge 1 ] || { echo "usage: bash scripts/debian-root.sh VERSION [--fresh] [-- COMMAND...]" >&2; exit 2; }
+    [ $# -ge 1 ] || { echo "usage: bash scripts/debian-root.sh VERSION [--clean] [--fresh] [-- COMMAND...]" >&2; exit 2; }
     version=$1
     shift
-    fresh=
+    fresh="" clean=""
+    [ "${1:-}" = --clean ] && { clean=1; shift; }
     [ "${1:-}" = --fresh ] && { fresh=--fresh; shift; }
+    if [ -n "$clean" ]; then
+        debian_clean_root "$version" "$fresh"
+        exit
+    fi
     debian_root_ensure "$version" "$fresh"
     if [ "${1:-}" = -- ]; then
         shift

@@ -6,13 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/deps.sh"
 problab_install_packages "${PROBLAB_BUILD_PACKAGES[@]}"
 build=${PROBLAB_BUILD_DIR:-$root/build}
-# A first configure leaves out the tests and benchmarks, whose packages only test.sh installs.
-# An existing build folder keeps its options: test.sh may have turned them on, and building
-# only the program here leaves its test build as it was.
-options=()
-[ -f "$build/CMakeCache.txt" ] || options=(-DPROBLAB_BUILD_TESTS=OFF -DPROBLAB_BUILD_BENCH=OFF)
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPROBLAB_BUILD_GUI=ON \
-    "${PROBLAB_BUILD_SLOT_ARGS[@]}" "${options[@]}"
+problab_configure_program "$build"
 cmake --build "$build" -j "$(problab_build_jobs)" --target problab
 
 # Without a display Qt would abort with advice to reinstall, which is no help here.

@@ -10,6 +10,9 @@
 #                                     tests, against a Qt built with it (scripts/qt-tsan.sh), which
 #                                     is built for Debian 13 only
 # With both --debian and --preset, the build folder is build-debian13-<preset>/.
+# It installs the Debian packages that the build and the tests need (scripts/deps.sh), saying
+# what for and how much before it does, and makes the clean root of this release that the
+# package's test installs the package into (scripts/debian-root.sh, once, some 350 MB).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 usage="usage: bash scripts/test.sh [--debian VERSION] [--preset dev|tsan]"
@@ -25,9 +28,9 @@ case "$preset" in
     "" | dev | tsan) ;;
     *) echo "test.sh: the presets it runs are dev and tsan" >&2; exit 2 ;;
 esac
+# shellcheck source=scripts/debian-root.sh
+. "$root/scripts/debian-root.sh"
 if [ -n "$version" ]; then
-    # shellcheck source=scripts/debian-root.sh
-    . "$root/scripts/debian-root.sh"
     debian_root_ensure "$version"
     cd "$root"
     # The other release's build has a folder of its own: its CMake cache and objects are that
@@ -38,7 +41,15 @@ if [ -n "$version" ]; then
 fi
 # shellcheck source=scripts/deps.sh
 . "$root/scripts/deps.sh"
+if [ -n "$(problab_missing_packages "${PROBLAB_TEST_PACKAGES[@]}")" ]; then
+    echo "problab: the tests need, besides what the build needs: an X server, a window manager and the tools that" \
+        "click, type and take screenshots (Xvfb, openbox, xdotool, ImageMagick); the screen reader Orca with its" \
+        "speech; cross-compilers for the engine's tests on arm64 (under qemu) and on 32-bit x86; lintian and" \
+        "debootstrap for the package's tests; doctest, Google Benchmark and ffmpeg"
+fi
 problab_install_packages "${PROBLAB_BUILD_PACKAGES[@]}" "${PROBLAB_TEST_PACKAGES[@]}"
+# The package's test installs the package into a clean root of this release.
+debian_clean_root "$(. /etc/os-release && echo "${VERSION_ID:-}")" >/dev/null
 if [ -n "$preset" ]; then
     build=${PROBLAB_BUILD_DIR:-$root/build-$preset}
     configure=(--preset "$preset" "${PROBLAB_BUILD_SLOT_ARGS[@]}")

@@ -79,8 +79,10 @@ void VideoStream::Play(int play, Clock::time_point start) {
         End();
 }
 
+// A timer counts whole milliseconds and may fire a little early: it waits for the millisecond
+// after the due time, so that a picture is never looked at again and again just before it is due.
 void VideoStream::StartTimer(Clock::time_point due) {
-    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()).count();
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
     timer_.start(static_cast<int>(std::clamp<std::int64_t>(wait, 0, 1000)));
 }
 
@@ -92,7 +94,8 @@ void VideoStream::ShowDue() {
         End();
         return;
     }
-    if (Clock::now() < Due(next_.ms)) {  // a timer that fired early, or a wait cut at a second
+    // A timer that fired more than a millisecond early, or a wait cut at a second.
+    if (Clock::now() + std::chrono::milliseconds(1) < Due(next_.ms)) {
         StartTimer(Due(next_.ms));
         return;
     }

@@ -3,8 +3,11 @@
 # has ended, and during a die run, resized while its video plays and the trials are counted.
 # Each time the panel must show the video's picture (the last one, or one of those it plays)
 # scaled into the panel as the program scales it, decoded here with ffmpeg and scaled with
-# ImageMagick; only the two button groups, which the window stacks above the panel and which
-# keep their place, cover it, and around the picture the panel shows its own colour.
+# ImageMagick, with the panel's own colour around the picture; and the panel, which grows
+# under the result box and the chart, must leave both whole above it, as they are at the
+# window's designed size, where nothing covers them: the results stay in sight. Only the
+# controls that keep their place cover the panel: the two button groups, the result box and
+# the chart.
 PROBLAB=${1:?usage: $0 PROBLAB_BINARY VIDEO_DIR SHOT_DIR}
 VIDEOS=${2:?}
 SHOTS=${3:?}
@@ -26,22 +29,40 @@ panel_box() {
     echo "$PANEL_LEFT $PANEL_TOP $((width - PANEL_LEFT - PANEL_RIGHT)) $((height - MENU - PANEL_TOP - PANEL_BOTTOM))"
 }
 
+# over_panel BOX...: ImageMagick's -draw arguments for each box of the client area (X Y W H),
+# in the coordinates of the panel's box; what lies outside the panel is clipped.
+over_panel() {
+    local box x y w h
+    for box in "$@"; do
+        read -r x y w h <<<"$box"
+        x=$((x - PANEL_LEFT)) y=$((y - PANEL_TOP))
+        echo -draw
+        echo "rectangle $x,$y $((x + w - 1)),$((y + h - 1))"
+    done
+}
+
+# The result box and the chart, where they lie over the panel, are left out of the panel's
+# comparison in both pictures, painted over in a colour neither has: results_whole looks at them.
+RESULTS_MASK="#FF00FF"
+mask_results() {
+    local draw
+    mapfile -t draw < <(over_panel "$MEMO" "$CHART")
+    convert "$1" -fill "$RESULTS_MASK" "${draw[@]}" "$1"
+}
+
 # expected FRAME PANEL_W PANEL_H OUT: what the panel's box should show with FRAME as the
 # video's picture: the picture kept in proportion and centred (whole pixels, as the program
-# places it), the panel's own colour around it, and the two button groups over it.
+# places it), the panel's own colour around it, the two button groups over it, and the result
+# box and the chart masked.
 expected() {
-    local frame=$1 pw=$2 ph=$3 out=$4 fw fh tw th
+    local frame=$1 pw=$2 ph=$3 out=$4 fw fh tw th draw
     read -r fw fh <<<"$(identify -format "%w %h" "$frame")"
     tw=$((ph * fw / fh)) th=$ph
     if [ "$tw" -gt "$pw" ]; then tw=$pw th=$((pw * fh / fw)); fi
-    local draw=() group gx gy gw gh
-    for group in "$BUTTON_GROUP1" "$BUTTON_GROUP2"; do
-        read -r gx gy gw gh <<<"$group"
-        gx=$((gx - PANEL_LEFT)) gy=$((gy - PANEL_TOP))
-        draw+=(-draw "rectangle $gx,$gy $((gx + gw - 1)),$((gy + gh - 1))")
-    done
+    mapfile -t draw < <(over_panel "$BUTTON_GROUP1" "$BUTTON_GROUP2")
     convert -size "${pw}x${ph}" "xc:$BTN_FACE" \( "$frame" -filter Triangle -resize "${tw}x${th}!" \) \
         -geometry "+$(((pw - tw) / 2))+$(((ph - th) / 2))" -composite -fill "$BTN_FACE" "${draw[@]}" "$out"
+    mask_results "$out"
 }
 
 # Pixels of the panel that differ from what is expected by more than scaling makes: a picture
@@ -60,6 +81,7 @@ shows() {
     import -window "$W" "$WORK/now.png" 2>/dev/null || return 1
     # shellcheck disable=SC2086 # box is "X Y W H", the four numbers crop takes
     convert "$WORK/now.png" -crop "$(crop $box)" +repage "$WORK/panel.png"
+    mask_results "$WORK/panel.png"
     SEEN="panel $box:"
     for frame in "$@"; do
         local reference="$WORK/expected-$video-${pw}x$ph-$frame.png"
@@ -132,6 +154,32 @@ maximise() {
     fi
 }
 
+# differing SHOT REFERENCE: how many pixels of the result box and of the chart differ between
+# the two screenshots of the main window, as "MEMO CHART".
+differing() {
+    local memo chart
+    # shellcheck disable=SC2086 # MEMO and CHART are "X Y W H", the four numbers crop takes
+    memo=$(changed_pixels "$1" "$2" "$(crop $MEMO)") chart=$(changed_pixels "$1" "$2" "$(crop $CHART)")
+    echo "${memo:-unknown} ${chart:-unknown}"
+}
+
+# in_sight NAME REFERENCE...: the screenshot NAME shows the result box and the chart whole,
+# pixel for pixel as one of the REFERENCE screenshots, taken with the same results at the
+# designed size, where the panel reaches neither.
+in_sight() {
+    local name=$1 reference seen=""
+    shift
+    for reference in "$@"; do
+        read -r memo chart <<<"$(differing "$SHOTS/$name.png" "$SHOTS/$reference.png")"
+        if [ "$memo" = 0 ] && [ "$chart" = 0 ]; then
+            echo "$name: the result box and the chart are whole, as in $reference"
+            return 0
+        fi
+        seen="$seen; as against $reference, $memo pixels of the result box and $chart of the chart differ"
+    done
+    fail "$name: the result box or the chart is not in sight${seen} (see $SHOTS/$name.png)"
+}
+
 # The long count of the die run below on one thread that draws one after another: it lasts
 # some seconds, while the window changes size and the video plays.
 export PROBLAB_COUNT_THREADS=1 PROBLAB_COUNT_KERNEL=plain
@@ -145,8 +193,10 @@ run_experiment 1000 coin-run
 expect coin-ended Руб "$last_coin"
 enlarge 800 560
 expect coin-enlarged Руб "$last_coin"
+in_sight coin-enlarged coin-ended
 maximise
 expect coin-maximised Руб "$last_coin"
+in_sight coin-maximised coin-ended
 
 # The die, face 4, through the menu: its second entry, then the first button of the dialog's
 # second row.
@@ -172,12 +222,10 @@ for frame in $(seq "$last_die"); do
     done
 done
 
-# A long first count: the memo, whose bottom the maximised panel covers, stays as empty as at
-# start while the run counts.
+# A long first count: the result box stays as empty, and the chart shows the two zero bars, as
+# at start, while the run counts.
 set_field "$FIRST_FIELD" 2147483647
-read -r mx my mw _ <<<"$MEMO"
-memo=$(crop "$mx" "$my" "$mw" $((PANEL_TOP - my)))
-counting() { [ "$(changed_pixels "$SHOTS/start.png" "$WORK/now.png" "$memo")" -lt 20 ]; }
+counting() { [ "$(differing "$SHOTS/start.png" "$WORK/now.png")" = "0 0" ]; }
 counting_now() { import -window "$W" "$WORK/now.png" && counting; }
 # The middle half of the panel, where the die rolls.
 read -r px py pw ph <<<"$(panel_box)"
@@ -207,4 +255,14 @@ expect die-ended Куб "$last_die"
 counted() { ! counting_now; }
 poll 120 counted || fail "the long run showed no results within 120 s"
 expect die-results Куб "$last_die"
-close_main "the maximised main window"
+
+# The results at the designed size, where nothing covers them; every screenshot of the die run
+# shows them whole as there, or, taken while it counted, as at start.
+maximise toggle
+enlarge 511 $(($(at "$CLIENT_HEIGHT") + MENU))
+shot_settled "$W" die-designed
+in_sight die-results die-designed
+for name in die-restored die-maximised die-ended; do
+    in_sight "$name" start die-designed
+done
+close_main "the main window"

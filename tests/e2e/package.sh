@@ -1,62 +1,110 @@
 #!/usr/bin/env bash
-# The Debian package: built with CPack, unpacked into a scratch root, its desktop entry and
-# AppStream file valid; then installed with apt-get into a throwaway copy of this system and
-# started there as the desktop menu starts it, ten runs in a row playing the video.
+# The Debian package, made as the README makes it (scripts/package.sh), its desktop entry and
+# AppStream file valid; then installed with apt-get into a throwaway overlay of the clean root
+# of this release (scripts/debian-root.sh: the release as debootstrap leaves it, no Qt, no
+# build tools) and started there as the desktop menu starts it, ten runs in a row playing the
+# video. Without dpkg-dev, the package is not made, and the failure names dpkg-dev.
 #   package.sh BUILD_DIR SHOT_DIR
 # Each release has a package of its own: it depends on the release's own FFmpeg libraries,
 # whose names carry their versions (libavformat59 in Debian 12, libavformat61 in 13).
 BUILD=${1:?usage: $0 BUILD_DIR SHOT_DIR}
 SHOTS=${2:?}
-# Installing takes root. The copy is an overlay over this system's root, mounted in a mount
-# namespace of the test's own: it goes with the test, and the system (or the cached root of
-# another release that the tests run in) stays as it was for the tests beside and after it.
+# Installing takes root. The overlays are mounted in a mount namespace of the test's own: they
+# go with the test, and the clean root, this system (or the cached root of another release that
+# the tests run in) stay as they were for the tests beside and after it.
 if [ -z "${PROBLAB_PACKAGE_NAMESPACE:-}" ]; then
     as_root=()
     if [ "$(id -u)" -ne 0 ]; then
-        sudo -n true 2>/dev/null || { echo "FAIL: installing the package into a copy of the system needs root or sudo" >&2; exit 1; }
+        sudo -n true 2>/dev/null || { echo "FAIL: installing the package into a copy of a system needs root or sudo" >&2; exit 1; }
         as_root=(sudo -n --preserve-env)
     fi
     exec "${as_root[@]}" env PROBLAB_PACKAGE_NAMESPACE=1 unshare --mount --propagation private -- bash "$0" "$@"
 fi
 # shellcheck source=tests/e2e/lib/lib.sh
 . "$(dirname "$0")/lib/lib.sh"
-TESTS=$(cd "$(dirname "$0")/.." && pwd)
+SOURCE=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=scripts/debian-root.sh
+. "$SOURCE/scripts/debian-root.sh"
 
-# install_copy DEB: apt-get installs DEB into an overlay of this system at $SYSTEM, as a lab PC's
-# administrator installs it, pulling in what it depends on. $SYSTEM shows /tmp, /dev and /sys:
-# it lies outside $WORK, which the end of the test removes, and is unmounted before that.
-SYSTEM=
-unmount_copy() {
-    [ -n "$SYSTEM" ] || return 0
-    umount -R -l "$SYSTEM" 2>/dev/null || true
-    mountpoint -q "$SYSTEM" || rmdir "$SYSTEM"
+# overlay LOWER: mounts a throwaway overlay of the root LOWER at $OVERLAY. It shows /tmp
+# (for the X server's socket, its cookie and this test's files), /dev, /sys, the build (the
+# library the e2e tests preload into the program) and the source (the sanitizers'
+# suppressions, which a sanitizer's build reads at the program's end; where the clone is a
+# mount of its own, as in a Debian root, an overlay of / does not show it). The overlays lie
+# outside /tmp, so that no overlay shows itself or another in its /tmp, and are unmounted
+# before $WORK, their upper layers, is removed.
+OVERLAYS=()
+unmount_overlays() {
+    local o
+    for o in "${OVERLAYS[@]}"; do
+        umount -R -l "$o" 2>/dev/null || true
+        mountpoint -q "$o" || rmdir "$o"
+    done
 }
-trap 'unmount_copy; cleanup' EXIT
-install_copy() {
-    SYSTEM=$(mktemp -d /tmp/problab-system.XXXXXX)
-    mkdir -p "$WORK/layer/upper" "$WORK/layer/work"
-    mount -t overlay overlay -o "lowerdir=/,upperdir=$WORK/layer/upper,workdir=$WORK/layer/work" "$SYSTEM" ||
-        fail "could not mount an overlay of the system"
-    mount -t proc proc "$SYSTEM/proc"
-    local d
-    # /tmp for the X server's socket, its cookie and this test's files; the build for the
-    # library the e2e tests preload into the program; the tests' folder for the sanitizers'
-    # suppressions, which a sanitizer's build reads at the program's end (where the clone is
-    # a mount of its own, as in a Debian root, the overlay of / does not show it).
-    for d in /sys /dev /tmp "$BUILD" "$TESTS"; do
-        mkdir -p "$SYSTEM$d"
-        if ! mount --rbind "$d" "$SYSTEM$d" || ! mount --make-rslave "$SYSTEM$d"; then
-            fail "could not show $d in the copy"
+trap 'unmount_overlays; cleanup' EXIT
+overlay() {
+    local lower=$1 at layer
+    at=$(mktemp -d /var/tmp/problab-system.XXXXXX)
+    OVERLAYS+=("$at")
+    layer="$WORK/layer-${#OVERLAYS[@]}"
+    mkdir -p "$layer/upper" "$layer/work"
+    mount -t overlay overlay -o "lowerdir=$lower,upperdir=$layer/upper,workdir=$layer/work" "$at" ||
+        fail "could not mount an overlay of $lower"
+    mount -t proc proc "$at/proc"
+    local d shown=(/sys /dev /tmp "$SOURCE")
+    # A build inside the source is shown with it; a second mount there would hide the first.
+    [[ "$BUILD/" == "$SOURCE/"* ]] || shown+=("$BUILD")
+    for d in "${shown[@]}"; do
+        mkdir -p "$at$d"
+        if ! mount --rbind "$d" "$at$d" || ! mount --make-rslave "$at$d"; then
+            fail "could not show $d in the overlay of $lower"
         fi
     done
+    cp -L /etc/resolv.conf "$at/etc/resolv.conf" 2>/dev/null || true
+    OVERLAY=$at
+}
+
+# in_root ROOT COMMAND...: runs COMMAND in ROOT, with a plain environment.
+in_root() {
+    local root=$1
+    shift
+    chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"
+}
+
+# install_fresh DEB: apt-get installs DEB into an overlay of the clean root of this release at
+# $SYSTEM, as a lab PC's administrator installs it, pulling in what it depends on, and every
+# program and library of the package then finds every library it is linked with. Sets PROBLAB
+# to the installed program, started inside the overlay in the folder it is started from.
+SYSTEM=
+install_fresh() {
+    local release clean
+    release=$(. /etc/os-release && echo "${VERSION_ID:-}")
+    clean=$(debian_clean_root "$release" 2>"$WORK/clean-root.log") ||
+        fail "no clean root of Debian ${release:-(unknown)}: $(cat "$WORK/clean-root.log")"
+    # Held shared while the overlay is in use, so that a root made anew waits for this test.
+    exec 7>>"$clean.lock"
+    flock -s 7
+    [ -f "$clean/.problab-root-complete" ] || fail "the clean root $clean is being made anew"
+    overlay "$clean"
+    SYSTEM=$OVERLAY
     cp "$1" "$WORK/install.deb"
-    chroot "$SYSTEM" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive \
-        apt-get install -y -q -o DPkg::Lock::Timeout=300 "$WORK/install.deb" >"$SHOTS/apt.log" 2>&1 ||
-        fail "apt-get install of $(basename "$1") failed: $(tail -n 20 "$SHOTS/apt.log")"
+    # The clean root's package lists are those of the day it was made: the archive's are read
+    # first, as on a machine that is kept up to date.
+    in_root "$SYSTEM" apt-get -q update >"$SHOTS/apt.log" 2>&1 ||
+        fail "apt-get update in the clean root failed: $(tail -n 20 "$SHOTS/apt.log")"
+    in_root "$SYSTEM" apt-get install -y -q -o DPkg::Lock::Timeout=300 "$WORK/install.deb" >>"$SHOTS/apt.log" 2>&1 ||
+        fail "apt-get install of $(basename "$1") into the clean root failed: $(tail -n 20 "$SHOTS/apt.log")"
     # shellcheck disable=SC2016 # ${Status} is dpkg-query's field, not the shell's
-    chroot "$SYSTEM" dpkg-query -W -f='${Status}' problab | grep -q 'install ok installed' ||
+    in_root "$SYSTEM" dpkg-query -W -f='${Status}' problab | grep -q 'install ok installed' ||
         fail "apt-get did not install problab: $(tail -n 20 "$SHOTS/apt.log")"
-    # The installed program, started inside the copy in the folder it is started from.
+    grep -E 'newly installed' "$SHOTS/apt.log" | sed 's/^/the clean root: /'
+    local f missing
+    for f in $(in_root "$SYSTEM" dpkg -L problab); do
+        { [ -f "$SYSTEM$f" ] && file -b "$SYSTEM$f" | grep -q '^ELF'; } || continue
+        missing=$(in_root "$SYSTEM" ldd "$f" | grep 'not found' || true)
+        [ -z "$missing" ] || fail "installed on a clean Debian $release, $f lacks libraries: $missing"
+    done
+    # The installed program, started inside the overlay in the folder it is started from.
     cat >"$WORK/installed-problab" <<SCRIPT
 #!/bin/sh
 here=\$(pwd)
@@ -79,11 +127,15 @@ runs_in_a_row() {
     [ "$titles" = "Опыты по теории вероятности" ] || fail "after $1 runs the windows on show are: $titles"
 }
 
-cpack --config "$BUILD/CPackConfig.cmake" -B "$WORK/pkg" >"$WORK/cpack.log" 2>&1 || {
-    cat "$WORK/cpack.log" >&2
-    fail "cpack failed"
+# The README's command, in this build's folder (as the README's, it is the one run.sh and
+# test.sh build in).
+PROBLAB_BUILD_DIR=$BUILD bash "$SOURCE/scripts/package.sh" >"$WORK/package.log" 2>&1 || {
+    cat "$WORK/package.log" >&2
+    fail "scripts/package.sh failed"
 }
-deb=$(ls "$WORK"/pkg/problab_*_*.deb)
+debs=("$BUILD"/problab_*_*.deb)
+{ [ ${#debs[@]} = 1 ] && [ -f "${debs[0]}" ]; } || fail "scripts/package.sh left ${#debs[@]} packages: ${debs[*]}"
+deb=${debs[0]}
 [[ "$(basename "$deb")" =~ ^problab_[0-9.]+_[a-z0-9]+\.deb$ ]] || fail "package name $(basename "$deb")"
 depends=$(dpkg-deb -f "$deb" Depends)
 # Qt's widgets, and the FFmpeg libraries that the video decoder's module links, as shlibdeps
@@ -132,12 +184,24 @@ grep -q '^Categories=Education;Science;Math;$' "$desktop" || fail "categories"
 
 # Started where there is no graphical session at all (a text console, a remote shell): it says
 # so in both languages and ends with 1, as the manual page says, instead of Qt's abort.
+PROBLAB="$root/usr/bin/problab" without_display "the packaged program"
+
+# Where dpkg-shlibdeps is missing, no package is made, and the failure names the Debian package
+# that brings it, never a package that depends only on what is listed by hand: in an overlay of
+# this system without dpkg-dev.
+overlay /
+nodev=$OVERLAY
+in_root "$nodev" dpkg --purge --force-depends dpkg-dev >"$WORK/purge.log" 2>&1 ||
+    fail "could not remove dpkg-dev from the overlay: $(cat "$WORK/purge.log")"
+! in_root "$nodev" sh -c 'command -v dpkg-shlibdeps' >/dev/null || fail "dpkg-shlibdeps is still there without dpkg-dev"
 code=0
-env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/problab" >"$WORK/nodisplay.out" 2>"$WORK/nodisplay.err" || code=$?
-[ "$code" = 1 ] || fail "without a display the program ended with $code: $(cat "$WORK/nodisplay.err")"
-for text in "программе нужен графический сеанс" "the program needs a graphical session"; do
-    grep -qF "$text" "$WORK/nodisplay.err" || fail "without a display it did not say \"$text\": $(cat "$WORK/nodisplay.err")"
-done
+in_root "$nodev" cpack --config "$BUILD/CPackConfig.cmake" -B "$WORK/no-dpkg-dev" >"$WORK/no-dpkg-dev.log" 2>&1 || code=$?
+[ "$code" != 0 ] || fail "without dpkg-dev cpack made a package: $(tail -n 20 "$WORK/no-dpkg-dev.log")"
+! ls "$WORK"/no-dpkg-dev/problab_*.deb >/dev/null 2>&1 || fail "without dpkg-dev cpack failed but left a package"
+# CMake breaks the message into lines.
+tr -s ' \n' '  ' <"$WORK/no-dpkg-dev.log" | grep -q "install dpkg-dev" ||
+    fail "without dpkg-dev the failure does not name it: $(tail -n 20 "$WORK/no-dpkg-dev.log")"
+echo "without dpkg-dev: no package, and the failure names dpkg-dev"
 
 # Installed as a lab PC's administrator installs it, then started as the menu would: the
 # entry's command, in the entry's folder.
@@ -145,7 +209,7 @@ exec_cmd=$(sed -n 's/^Exec=//p' "$desktop")
 folder=$(sed -n 's/^Path=//p' "$desktop")
 [ "$folder" = /usr/share/problab ] || fail "Path=$folder"
 [ "$exec_cmd" = problab ] || fail "Exec=$exec_cmd"
-install_copy "$deb"
+install_fresh "$deb"
 start_wm
 start_program "$SYSTEM$folder"
 W=$(wait_window "Опыты по теории вероятности")

@@ -120,6 +120,15 @@ private slots:
         QCOMPARE(Form1->Panel1->geometry(), QRect(24, 145, 817 - 300, 368));
         QCOMPARE(Form1->Button1->geometry(), button);
         QCOMPARE(Form1->Chart1->geometry(), chart);
+        // The grown panel lies under every control it reaches: the results stay in sight.
+        for (QWidget* above :
+             std::initializer_list<QWidget*>{Form1->Memo1, Form1->Chart1, Form1->ButtonGroup1, Form1->ButtonGroup2}) {
+            const QRect shared = above->geometry() & Form1->Panel1->geometry();
+            QVERIFY2(!shared.isEmpty(), qPrintable(above->objectName()));
+            QWidget* top = Form1->centralWidget()->childAt(shared.center());
+            QVERIFY2(top == above || above->isAncestorOf(top),
+                     qPrintable(above->objectName() + " is under " + (top ? top->objectName() : "nothing")));
+        }
         Form1->resize(200, 150 + menu);
         QTRY_COMPARE(Form1->ClientWidth(), 200);
         QCOMPARE(Form1->Panel1->geometry().topLeft(), QPoint(24, 145));

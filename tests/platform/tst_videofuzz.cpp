@@ -3,8 +3,11 @@
 // module, which must neither crash nor hang nor hand on pictures of no sense; and a share of
 // them is played by the main window as a student's runs play them, each run ending in its
 // results with the video playing what it can, or in the box, with the GUI thread never held up
-// for long. Built with AddressSanitizer and UBSan (the dev preset) it finds what they find. It
-// prints its figures: cases, pictures, the longest decode and the longest wait of the GUI thread.
+// for long; and sound videos of extreme sizes and rates. Built with AddressSanitizer and UBSan
+// (the dev preset) it finds what they find. It prints its figures: cases, pictures, the longest
+// decode and the longest wait of the GUI thread.
+#include <QProcess>
+#include <QStandardPaths>
 #include <QtTest>
 #include <chrono>
 #include <condition_variable>
@@ -184,6 +187,53 @@ private slots:
         QCOMPARE(NextVideo(run), QString("coin"));
         qInfo("%d damaged videos run: %d gave the box, %d played; the GUI thread's longest wait %.1f ms",
               boxes + played, boxes, played, waits.Longest());
+    }
+
+    // Videos that are sound but far from what the program comes with, made by ffmpeg: pictures
+    // of 4K, which are shown scaled down to a screen's size; wider than any the decoder takes,
+    // which is refused; a thousand pictures a second, and one. Each is run and watched for two
+    // seconds, the GUI thread's waits measured all along.
+    void extremeVideosKeepTheGuiFree_data() {
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("4K pictures") << "4096x2160" << 10 << false;
+        QTest::newRow("wider than any") << "8192x64" << 10 << true;
+        QTest::newRow("a thousand a second") << "224x168" << 1000 << false;
+        QTest::newRow("one a second") << "224x168" << 1 << false;
+    }
+    void extremeVideosKeepTheGuiFree() {
+        QFETCH(QString, size);
+        QFETCH(int, rate);
+        QFETCH(bool, refused);
+        const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
+        if (ffmpeg.isEmpty()) QSKIP("ffmpeg makes the videos");
+        ProgramFixture program;
+        QProcess make;
+        make.start(ffmpeg, {"-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                            QString("testsrc2=size=%1:rate=%2:duration=2").arg(size).arg(rate), "-c:v", "wmv2", "-f",
+                            "asf", program.Path(Utf8("Куб.wmv"))});
+        QVERIFY2(make.waitForFinished(120000), qPrintable(make.readAllStandardError()));
+        QCOMPARE(make.exitCode(), 0);
+        // The die's file, opened by the run: the coin's opens as the program starts.
+        program.Start();
+        Form1->N3Click(Form1);
+        GuiWaits waits;
+        waits.Start();
+        const RunResult run = ClickRun(program);
+        if (refused) {
+            QCOMPARE(run.box, Utf8("Видеофайл «Куб.wmv» не удаётся открыть: неизвестный формат или нет декодера."));
+        } else {
+            QVERIFY2(run.box.isEmpty() && run.lines == 2, qPrintable(run.box));
+            [&] { QTRY_VERIFY_WITH_TIMEOUT(!Form1->Panel1->VideoFrame().isNull(), 20000); }();
+            const QImage& shown = Form1->Panel1->VideoFrame();
+            QVERIFY2(qint64(shown.width()) * shown.height() <= 1920 * 1080 * 11 / 10,
+                     qPrintable(QString("a picture of %1x%2").arg(shown.width()).arg(shown.height())));
+        }
+        QTest::qWait(2000);
+        waits.Stop();
+        qInfo("%s at %d a second: the GUI thread's longest wait %.1f ms", qPrintable(size), rate, waits.Longest());
+        QVERIFY2(waits.Longest() < 1000, qPrintable(QString("the GUI thread waited %1 ms").arg(waits.Longest())));
     }
 };
 

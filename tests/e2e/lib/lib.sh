@@ -337,6 +337,26 @@ changed_pixels() {
     pixel_difference "$WORK/a.png" "$WORK/b.png"
 }
 
+# without_display CASE [NAME=VALUE...]: starts $PROBLAB where there is no graphical session at
+# all (no X server, no Wayland compositor), with the given variables; it must end with exit
+# code 1 and say in both languages, and in its own words only, what it needs: every line of
+# standard error is the program's, none is Qt's.
+without_display() {
+    local case=$1 code=0
+    shift
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE "$@" "$PROBLAB" \
+        >"$WORK/nodisplay.out" 2>"$WORK/nodisplay.err" || code=$?
+    local err
+    err=$(cat "$WORK/nodisplay.err")
+    [ "$code" = 1 ] || fail "$case: without a display the program ended with $code: $err"
+    local text
+    for text in "программе нужен графический сеанс" "the program needs a graphical session"; do
+        grep -qF "$text" <<<"$err" || fail "$case: without a display it did not say \"$text\": $err"
+    done
+    ! grep -qv '^problab: ' <<<"$err" || fail "$case: without a display, standard error holds more than the program's message: $err"
+    echo "$case: only the program's message, exit code 1"
+}
+
 # Starts the program in a fresh folder holding both videos; sets W (the main window) and MENU.
 start_with_videos() {
     local run="$WORK/run"
