@@ -4,6 +4,7 @@
 // instantiations private to that file.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "Count.h"
@@ -146,6 +147,12 @@ template <int kLanes, int kVectors>
         return Negated<kLanes>(hits[0], hits[1]);
 }
 
+// The column loop takes the rows in pieces of 2^27 draws, each a call of its own, which costs
+// nothing measurable (a jump ahead per piece). A browser compiles a WebAssembly function quickly
+// at first and well once it has run a while, and a call that has begun runs on in the quick code:
+// in Chromium the first longest count took 685 ms instead of 240, in pieces 259.
+constexpr std::uint64_t kPieceRows = std::uint64_t(1) << 12;
+
 // The whole count: the whole rows of the table by the column loop when there are at least
 // kMinRows of them (below that, working out each column's step costs more than the column loop
 // saves), then the draws left over: the first block's seeds, the blocks, and the last 1 to
@@ -156,7 +163,9 @@ template <int kBlock, std::uint64_t (*kBlocks)(std::uint32_t*, std::uint64_t, Bi
 Tally CountBy(std::uint32_t seed, std::uint64_t draws, std::uint32_t low, std::uint32_t width) {
     Tally tally{0, seed};
     if (const std::uint64_t rows = draws >> kColumnsLog; rows >= kMinRows) {
-        tally.hits = kColumnsFn(seed, kColumns, rows, low, width);
+        for (std::uint64_t done = 0; done < rows; done += kPieceRows)
+            tally.hits += kColumnsFn(Jump(done << kColumnsLog).Apply(seed), kColumns, std::min(kPieceRows, rows - done),
+                                     low, width);
         draws -= rows << kColumnsLog;
         seed = Jump(rows << kColumnsLog).Apply(seed);
         tally.seed = seed;

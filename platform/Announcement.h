@@ -1,4 +1,6 @@
-// What a window has a screen reader read out without moving the focus.
+// What a window has a screen reader read out without moving the focus: a notification of the
+// system's accessibility bridge (Announcement_desktop.cpp), or a live region of the page
+// (Announcement_wasm.cpp).
 #pragma once
 
 #include <QString>

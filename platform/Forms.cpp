@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/Controls.h"
+#include "platform/Session.h"
 #include "platform/SystemSetup.h"
 #include "platform/media/DecoderLibrary.h"
 #include "platform/media/StartupOpen.h"
@@ -20,7 +21,7 @@ TApplication::TApplication(int& argc, char** argv) {
     helped_ = StartupOpen::Begin();
     if (QCoreApplication::instance() == nullptr) app_ = StartQt(argc, argv);
     Application = this;
-    title_ = TitleFromFileName(QCoreApplication::applicationFilePath());
+    title_ = TitleFromFileName(ProgramFile());
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128, 256})
         icon.addFile(QString(":/problab/icons/%1/problab.png").arg(size), QSize(size, size));
@@ -51,13 +52,13 @@ QString TApplication::TitleFromFileName(const QString& path) {
 
 int TApplication::Run() {
     if (mainForm_ == nullptr) return 0;
-    mainForm_->show();
+    ShowMainForm(mainForm_);
     // While the window system maps the window and has it painted.
     if (helped_) QTimer::singleShot(0, [] { DecoderLibrary::Preload(QCoreApplication::applicationDirPath()); });
     return QApplication::exec();
 }
 
-void TApplication::Terminate() { QCoreApplication::quit(); }
+void TApplication::Terminate() { EndProgram(0); }
 
 void TApplication::RunHandler(const std::function<void()>& handler) {
     ++handlerDepth_;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Forms.h"
+#include "platform/Session.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ QString TApplication::LookupText() {
 }
 
 void TApplication::ShowStartupFailure(const Exception& e) {
-    const QString text = StartupFailureText(e, QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    const QString text = StartupFailureText(e, QFileInfo(ProgramFile()).fileName());
     // Before the box, which waits for its OK.
     const QString report = "problab: " + QString(text).replace("\r\n", "\n") + LookupText();
     std::fputs(report.toUtf8().constData(), stderr);
@@ -110,4 +111,5 @@ void TApplication::ShowStartupFailure(const Exception& e) {
     // Where no window can be seen, standard error is the whole report, and the program ends.
     if (!boxHook_ && !ShowsWindows()) return;
     Show({"Application Error", text});
+    EndProgram(1);
 }

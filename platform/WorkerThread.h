@@ -1,5 +1,7 @@
 // Work that would keep the GUI thread from the video: it runs on a worker thread while the GUI
-// thread goes on presenting the video.
+// thread goes on presenting the video (WorkerThread_desktop.cpp), or, in the browser, which has
+// no threads, on the GUI thread once the browser has shown what was painted before it
+// (WorkerThread_wasm.cpp).
 #pragma once
 
 #include <functional>

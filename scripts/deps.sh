@@ -132,3 +132,13 @@ problab_configure_program() {
     cmake -S "$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DPROBLAB_BUILD_GUI=ON "${PROBLAB_BUILD_SLOT_ARGS[@]}" "${options[@]}"
 }
+
+# The browser build (scripts/web.sh), in Debian 13 (the machine, or its Debian 13 root):
+# emscripten (with clang, lld, binaryen and node), clang-19 for the tools that FFmpeg's build
+# runs on the build machine, the host Qt whose moc, uic and rcc the browser Qt is built with,
+# dpkg-dev and xz to unpack Debian's sources, ffmpeg (whose package names the source version to
+# build), fonts-wine for the Tahoma the page ships, zip for the folder's archive, and Chromium
+# for the tests.
+# shellcheck disable=SC2034 # for the scripts that source this file
+PROBLAB_WEB_DEBIAN13_PACKAGES=(cmake ninja-build make dpkg-dev xz-utils pkg-config ffmpeg
+  emscripten clang-19 qt6-base-dev qt6-base-dev-tools fonts-wine zip unzip chromium)

@@ -7,7 +7,8 @@
 #   bash scripts/windows.sh          build, package and test
 #   bash scripts/windows.sh --qt     only build (or find) the Windows Qt
 #   bash scripts/windows.sh --build  build and package, no tests
-# Each job is a file of scripts/windows/: ffmpeg.sh, qt.sh, build.sh, package.sh, wine-tests.sh,
+# Each job is a file of scripts/windows/ (FFmpeg's build shared with the browser build's in
+# scripts/ffmpeg.sh): ffmpeg.sh, qt.sh, build.sh, package.sh, wine-tests.sh,
 # with what they share in settings.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,6 +19,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/debian-sources.sh"
 # shellcheck source=scripts/windows/settings.sh
 . "$root/scripts/windows/settings.sh"
+# shellcheck source=scripts/ffmpeg.sh
+. "$root/scripts/ffmpeg.sh"
 # shellcheck source=scripts/windows/ffmpeg.sh
 . "$root/scripts/windows/ffmpeg.sh"
 # shellcheck source=scripts/windows/qt.sh
