@@ -25,7 +25,10 @@ const std::shared_future<DecoderModule>& Loading(const QString& programFolder) {
 void DecoderLibrary::Preload(const QString& programFolder) { Loading(programFolder); }
 
 std::unique_ptr<VideoDecoder> DecoderLibrary::MakeDecoder() {
-    const DecoderModule& loaded = Loading(QCoreApplication::applicationDirPath()).get();
+    // The folder counts only where nothing has loaded the module yet, and then the application
+    // object is there to give it (not in the start-up's helper, which has loaded it).
+    const QString folder = QCoreApplication::instance() != nullptr ? QCoreApplication::applicationDirPath() : QString();
+    const DecoderModule& loaded = Loading(folder).get();
     if (loaded.make == nullptr) throw EMCIDeviceError(loaded.failure);
     return std::unique_ptr<VideoDecoder>(loaded.make());
 }

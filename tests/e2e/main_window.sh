@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The main window: appears with its title, runs an experiment with the coin video playing in
-# the panel, ends with exit code 0 when closed.
+# the panel, ends with exit code 0 when closed; and the Linux program writes nothing on standard
+# error meanwhile (in a desktop session with no sound server, as the tests' is).
 PROBLAB=${1:?usage: $0 PROBLAB_BINARY VIDEO_DIR SHOT_DIR}
 VIDEOS=${2:?}
 SHOTS=${3:?}
@@ -20,3 +21,6 @@ before=$(changed_pixels "$SHOTS/start.png" "$SHOTS/run-b.png" "$(crop $VIDEO_MID
 [ "$before" -gt 200 ] || fail "nothing appeared in the video panel ($before pixels)"
 
 close_main "the main window"
+# Under Wine (WINE set), Wine's own notes come on standard error too.
+[ -n "${WINE:-}" ] || [ ! -s "$WORK/program.log" ] ||
+    fail "the program wrote on standard error: $(head -c 1000 "$WORK/program.log")"

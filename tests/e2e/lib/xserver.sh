@@ -29,6 +29,12 @@ Xvfb -displayfd 3 -nolisten tcp -noreset -auth "$dir/server" -screen 0 "${PROBLA
 xvfb=$!
 read -r -t 60 number <"$dir/display" || { echo "Xvfb did not start: $(cat "$dir/log")" >&2; exit 1; }
 export XAUTHORITY="$dir/client" DISPLAY=":$number" PROBLAB_XSERVER_PID=$xvfb PROBLAB_XSERVER_LOG="$dir/log"
+# A desktop session's folder for its sockets, of the user's alone, as a login gives one (Qt
+# says on standard error when there is none).
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    mkdir -m 700 "$dir/runtime"
+    export XDG_RUNTIME_DIR="$dir/runtime"
+fi
 xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie"
 code=0
 "$@" || code=$?
