@@ -100,10 +100,7 @@ void TMediaPlayer::Open() {
     const QFileInfo file(TApplication::FindDataFile(fileName_));
     if (!file.exists()) throw NotFound(fileName_);
     if (!file.isFile() || !file.isReadable()) throw NoAccess(fileName_);
-    // The program's first open may have its answer from the start-up's helper, which has opened
-    // the file while the program started: the stream opens it itself when it is to play it.
-    const std::optional<StartupOpen::Verdict> verdict = StartupOpen::Ask(file.absoluteFilePath());
-    std::unique_ptr<Device> device = Start(file.absoluteFilePath(), verdict);
+    std::unique_ptr<Device> device = Start(file.absoluteFilePath());
     if (wait) {
         try {
             WaitUntilOpen(*device);
@@ -117,10 +114,10 @@ void TMediaPlayer::Open() {
     if (notify) Notify();
 }
 
-// A new stream for the file at `path`, opening it on its thread; or, where the start-up's helper
-// has answered for it, that answer, and the open when the stream first plays.
-std::unique_ptr<TMediaPlayer::Device> TMediaPlayer::Start(const QString& path,
-                                                          const std::optional<StartupOpen::Verdict>& verdict) {
+// A new stream for the file at `path`, opening it on its thread. The program's first open is
+// answered by the start-up's helper where there is one, which has loaded the decoder while the
+// program started: the stream then opens the file itself when it is first to play it.
+std::unique_ptr<TMediaPlayer::Device> TMediaPlayer::Start(const QString& path) {
     auto device = std::make_unique<Device>();
     device->serial = ++serial_;
     device->relay = std::make_shared<StreamRelay>();
@@ -130,14 +127,34 @@ std::unique_ptr<TMediaPlayer::Device> TMediaPlayer::Start(const QString& path,
     };
     device->stream = new VideoStream(device->relay);
     if (decodeThread_ != nullptr) device->stream->moveToThread(decodeThread_.get());
-    if (verdict) {
-        device->relay->answer = verdict->answer;
-        device->relay->noDecoder = verdict->noDecoder;
+    const auto answered = [self = QPointer<TMediaPlayer>(this), serial = device->serial,
+                           path](const std::optional<StartupOpen::Verdict>& verdict) {
+        if (!self.isNull()) self->HelperAnswered(serial, path, verdict);
+    };
+    if (StartupOpen::Ask(path, answered))
         device->openAtPlay = path;
-    } else {
+    else
         Post(device->stream, [stream = device->stream, path] { stream->Open(path); });
-    }
     return device;
+}
+
+// The start-up's helper's answer for the device `serial`, if it is still there: the answer as a
+// stream's, or, where the helper could not answer, the stream's own open after all.
+void TMediaPlayer::HelperAnswered(std::uint64_t serial, const QString& path,
+                                  const std::optional<StartupOpen::Verdict>& verdict) {
+    Device* d = device_ != nullptr && device_->serial == serial           ? device_.get()
+                : waitingFor_ != nullptr && waitingFor_->serial == serial ? waitingFor_
+                                                                          : nullptr;
+    if (d == nullptr) return;
+    if (!verdict) {
+        d->openAtPlay.clear();
+        Post(d->stream, [stream = d->stream, path] { stream->Open(path); });
+        return;
+    }
+    const std::lock_guard lock(d->relay->mutex);
+    d->relay->answer = verdict->answer;
+    d->relay->noDecoder = verdict->noDecoder;
+    d->relay->Wake();
 }
 
 // Runs the command on the stream's thread: queued behind the commands before it, or at once

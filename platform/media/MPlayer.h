@@ -79,7 +79,8 @@ private:
     bool TakeWait(bool byDefault);
     bool TakeNotify(bool byDefault);
     std::unique_ptr<Device> Detach(bool& notify);
-    std::unique_ptr<Device> Start(const QString& path, const std::optional<StartupOpen::Verdict>& verdict);
+    std::unique_ptr<Device> Start(const QString& path);
+    void HelperAnswered(std::uint64_t serial, const QString& path, const std::optional<StartupOpen::Verdict>& verdict);
     void WaitUntilOpen(Device& device);
     void Wait(const std::function<bool()>& done, int deadlineMs);
     void TearDown(std::unique_ptr<Device> device);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -27,9 +28,10 @@ struct Verdict {
     StreamRelay::Answer answer;
     std::string noDecoder;  // why the decoder did not load, for NoDecoder
 };
-// The helper's answer to the open of the file at `path`, the first time an open asks; nothing
-// where there is no helper, on a later open, or when the helper could not answer. The helper
-// ends with its answer.
-std::optional<Verdict> Ask(const QString& path);
+// Sends the helper the file at `path`, the first time an open asks; false where there is no
+// helper, on a later open, or when the helper has gone. `answered` is then called on this
+// thread, from its event loop, with the helper's answer, or with nothing when the helper could
+// not answer; the helper ends with its answer.
+bool Ask(const QString& path, const std::function<void(std::optional<Verdict>)>& answered);
 
 }  // namespace StartupOpen

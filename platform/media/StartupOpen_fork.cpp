@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QSocketNotifier>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -111,16 +112,27 @@ bool StartupOpen::Begin() {
     return true;
 }
 
-std::optional<StartupOpen::Verdict> StartupOpen::Ask(const QString& path) {
-    if (channel < 0) return std::nullopt;
-    std::uint32_t answer = 0;
-    Verdict verdict{StreamRelay::Answer::None, {}};
-    const bool answered = SendText(channel, QFile::encodeName(path).toStdString()) &&
-                          ReceiveAll(channel, &answer, sizeof answer, kAnswerTimeoutMs) &&
-                          ReceiveText(channel, verdict.noDecoder, kAnswerTimeoutMs);
-    if (!answered && helper > 0) kill(helper, SIGKILL);
-    EndHelper();
-    if (!answered) return std::nullopt;
-    verdict.answer = static_cast<StreamRelay::Answer>(answer);
-    return verdict;
+bool StartupOpen::Ask(const QString& path, const std::function<void(std::optional<Verdict>)>& answered) {
+    if (channel < 0) return false;
+    if (!SendText(channel, QFile::encodeName(path).toStdString())) {
+        kill(helper, SIGKILL);
+        EndHelper();
+        return false;
+    }
+    // The answer is read once it is there, from the event loop that the open waits in, as it
+    // would wait for a stream's answer.
+    auto* ready = new QSocketNotifier(channel, QSocketNotifier::Read);
+    QObject::connect(ready, &QSocketNotifier::activated, [ready, answered] {
+        ready->setEnabled(false);
+        ready->deleteLater();
+        std::uint32_t answer = 0;
+        Verdict verdict{StreamRelay::Answer::None, {}};
+        const bool complete = ReceiveAll(channel, &answer, sizeof answer, kAnswerTimeoutMs) &&
+                              ReceiveText(channel, verdict.noDecoder, kAnswerTimeoutMs);
+        if (!complete) kill(helper, SIGKILL);
+        EndHelper();
+        verdict.answer = static_cast<StreamRelay::Answer>(answer);
+        answered(complete ? std::optional<Verdict>(verdict) : std::nullopt);
+    });
+    return true;
 }

@@ -3,4 +3,4 @@
 
 bool StartupOpen::Begin() { return false; }
 
-std::optional<StartupOpen::Verdict> StartupOpen::Ask(const QString&) { return std::nullopt; }
+bool StartupOpen::Ask(const QString&, const std::function<void(std::optional<Verdict>)>&) { return false; }
