@@ -81,8 +81,10 @@ double CpuSeconds(pid_t pid) {
 }
 
 // A run's video playing, from half a second after the click to two and a half: the count is
-// long over by then, and the video's end (three seconds) yet to come.
-double PlayingCpuPercent(Display* dpy, const fs::path& problab, const fs::path& videos) {
+// long over by then, and the video's end (three seconds) yet to come. Gives the share of a core
+// the program took meanwhile, and its resident memory then in `rssMb`, with all it has loaded
+// by then (on Linux the decoder's libraries load once the window is shown).
+double PlayingCpuPercent(Display* dpy, const fs::path& problab, const fs::path& videos, double& rssMb) {
     XProgram program(dpy, problab, videos);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const auto clicked = program.Click();
@@ -91,6 +93,7 @@ double PlayingCpuPercent(Display* dpy, const fs::path& problab, const fs::path& 
     const auto from = Clock::now();
     std::this_thread::sleep_until(clicked + std::chrono::milliseconds(2500));
     const double after = CpuSeconds(program.Pid());
+    rssMb = RssKb(program.Pid()) / 1024.0;
     return (after - before) / (Ms(Clock::now() - from) / 1000) * 100;
 }
 
@@ -133,7 +136,9 @@ int main(int argc, char** argv) {
     print("problab", problabMs);
     std::printf("problab / one_label: %.2f\n", Median(problabMs) / Median(labelMs));
     std::printf("problab's resident memory once painted: median %.1f MB\n", Median(rss));
-    std::printf("problab while its video plays: %.1f %% of a core\n", PlayingCpuPercent(dpy, problab, videos));
+    double playingRss = 0;
+    const double playingCpu = PlayingCpuPercent(dpy, problab, videos, playingRss);
+    std::printf("problab while its video plays: %.1f %% of a core, %.1f MB resident\n", playingCpu, playingRss);
     XCloseDisplay(dpy);
     return 0;
 }
